@@ -1,0 +1,2 @@
+// brem.cpp - the process entry.
+int main() { return 0; }

@@ -1,0 +1,53 @@
+// source.h - the lexical layer of program texts: reading a program file,
+// validating brackets and call-list commas, normalising whitespace, the
+// bracket matcher and the top-level searches that texts are cut on.
+//
+// Whitespace is exactly space and newline. Brackets: "()" groups and call
+// lists, "[]" bracket texts (opaque: only '[' and ']' nest inside), "{}"
+// wing lists. Every text that reaches normalize_source, match_bracket,
+// find_top_level and the splitting operations has passed check_brackets.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "runtime/report.h"
+#include "runtime/s.h"
+
+// Ascending positions in one text; taken off from either end.
+struct PositionList {
+  std::vector<int64_t> positions; // ascending
+  size_t head = 0;                // positions[head..] are still present
+};
+
+// Reads the whole stream into a byte string (NULs included), in chunks of
+// at most 4095 bytes. Sets *failed when a read error stopped it.
+ByteString read_source_stream(FILE *f, bool *failed);
+// Reads the named file whole; failing to open or close it is fatal.
+ByteString read_source_file(const char *path);
+
+// True when the raw text passes; else fills the report ("match" or
+// "comma") and *position, and returns false.
+bool check_brackets(ByteString text, ErrorReport &report, int64_t *position);
+
+ByteString normalize_source(ByteString text);
+
+// Position of the partner of the bracket at x, or x when no bracket.
+int64_t match_bracket(const ByteString &text, int64_t x);
+
+// Every top-level position whose byte is in the NUL-terminated set.
+PositionList find_top_level(const ByteString &text, const char *set);
+void free_position_list(PositionList &list);
+bool position_list_empty(const PositionList &list);
+// The piece after the lowest position, which is removed.
+ByteString pop_tail_segment(PositionList &list, const ByteString &text);
+// The piece before the highest position, which is removed.
+ByteString pop_head_segment(PositionList &list, const ByteString &text);
+
+// First top-level position >= start whose byte is in set, or -1.
+int64_t find_first_top_level(int64_t start, const ByteString &text,
+                             const ByteString &set);
+
+bool is_infix_char(uint8_t c);
+const char *bracket_word(uint8_t c);

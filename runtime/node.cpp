@@ -1,0 +1,314 @@
+// node.cpp - allocation, construction and release of value nodes.
+//
+// Applications come from a pool of fixed-size records with a free list;
+// atoms are single malloc blocks. With BREM_PLAIN_ALLOC (the sanitizer
+// build) applications are malloc'ed one by one so that use-after-free and
+// leaks stay visible to the tools.
+#include "runtime/node.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "kinds/post.h"
+
+TodoFinaliser todo_finaliser = nullptr;
+bool finalisers_enabled = true;
+
+// ------------------------------------------------------------ application pool
+
+#ifndef BREM_PLAIN_ALLOC
+static AppNode *app_free_list = nullptr;
+
+static void refill_app_pool() {
+  const size_t count = 4096;
+  AppNode *block = (AppNode *)malloc(sizeof(AppNode) * count);
+  if (!block) abort();
+  for (size_t i = 0; i < count; i++) {
+    block[i].fun = (Node *)app_free_list;
+    app_free_list = &block[i];
+  }
+}
+
+static inline AppNode *alloc_app() {
+  if (__builtin_expect(!app_free_list, 0)) refill_app_pool();
+  AppNode *a = app_free_list;
+  app_free_list = (AppNode *)a->fun;
+  return a;
+}
+
+static inline void free_app(AppNode *a) {
+  a->fun = (Node *)app_free_list;
+  app_free_list = a;
+}
+#else
+static inline AppNode *alloc_app() {
+  AppNode *a = (AppNode *)malloc(sizeof(AppNode));
+  if (!a) abort();
+  return a;
+}
+static inline void free_app(AppNode *a) { free(a); }
+#endif
+
+// ------------------------------------------------------------ header fields
+
+void set_arity_field(Node *n, int arity) {
+  brem_assert(arity <= 11);
+  brem_assert(arity >= -52);
+  uint8_t tag = node_tag(n);
+  set_node_tag(n, (uint8_t)((tag & 0xC0) | (uint8_t)(arity + ARITY_BIAS)));
+}
+
+void set_aux_field(Node *n, uint64_t v) {
+  brem_assert(v < AUX_LIMIT);
+  n->header = (n->header & ~(AUX_MASK << AUX_SHIFT)) | (v << AUX_SHIFT);
+}
+
+// ------------------------------------------------------------ release
+
+// Pending releases of the destruction in progress. A finaliser may release
+// nodes itself: each destroy_node call works above the base it found.
+static std::vector<Node *> release_stack;
+
+static bool is_todo_pair(const Node *f) {
+  // ((todo X) Y): f is the application (todo X).
+  return is_app(f) && atom_is(app_fun(f), "todo");
+}
+
+static inline void drop(Node *n) {
+  // Called for a reference being released as part of a destruction.
+  uint64_t refs = n->header & REFS_MASK;
+  brem_assert(refs != 0);
+  if (refs > 1) {
+    n->header--;
+  } else {
+    release_stack.push_back(n);
+  }
+}
+
+// Frees one node whose count has just reached zero and queues the release
+// of its children, function part first (it ends up on top of the stack).
+static void dismantle(Node *n) {
+  if (is_atom(n)) {
+    if (atom_chars(n)[0] == '\n') {
+      int64_t slots = node_aux(n);
+      for (int64_t i = slots - 1; i >= 0; i--) {
+        Node *s = cray_slot(n, i);
+        if (s) release_stack.push_back(s);
+      }
+    }
+    free(n);
+    return;
+  }
+  Node *f = app_fun(n);
+  Node *x = app_arg(n);
+  if (todo_finaliser && finalisers_enabled && is_todo_pair(f)) {
+    // The node, unreachable now, still holds its children meanwhile.
+    todo_finaliser(app_arg(f), x);
+  }
+  free_app((AppNode *)n);
+  release_stack.push_back(x);
+  release_stack.push_back(f);
+}
+
+void destroy_node(Node *n) {
+  size_t base = release_stack.size();
+  n->header &= ~REFS_MASK;
+  dismantle(n);
+  while (release_stack.size() > base) {
+    Node *c = release_stack.back();
+    release_stack.pop_back();
+    uint64_t refs = c->header & REFS_MASK;
+    brem_assert(refs != 0);
+    if (refs > 1) {
+      c->header--;
+      continue;
+    }
+    c->header &= ~REFS_MASK;
+    dismantle(c);
+  }
+}
+
+void assign_value(Value &dst, const Value &src) {
+  brem_assert(dst != nullptr);
+  brem_assert(src != nullptr);
+  Node *s = src;
+  retain_node(s);
+  release_node(dst);
+  dst = s;
+}
+
+// ------------------------------------------------------------ atoms
+
+Node *make_atom_raw(const void *p, int64_t n) {
+  brem_assert(n >= 0);
+  Node *a = (Node *)malloc(8 + (size_t)n + 1);
+  if (!a) abort();
+  uint8_t *t = atom_chars(a);
+  if (n) memcpy(t, p, (size_t)n);
+  t[n] = 0;
+  a->header = uint64_t(TAG_ATOM) << TAG_SHIFT;
+  uint8_t c = n ? t[0] : 0;
+  if ((c >= '0' && c <= '9') || c == '[') {
+    if ((uint64_t)n < AUX_LIMIT) set_aux_field(a, (uint64_t)n);
+  }
+  return a;
+}
+
+Node *make_atom(const char *text) {
+  brem_assert(text != nullptr);
+  return make_atom_raw(text, (int64_t)strlen(text));
+}
+
+Node *make_atom_from_bytes(ByteString bytes) {
+  Node *a = make_atom_raw(bytes->data, bytes->length);
+  release_bytes(bytes);
+  return a;
+}
+
+Node *make_cray_atom(int64_t slots) {
+  brem_assert(slots >= 0);
+  brem_assert((uint64_t)slots < AUX_LIMIT);
+  size_t n = 1 + 8 * (size_t)slots;
+  Node *a = (Node *)malloc(8 + n + 1);
+  if (!a) abort();
+  uint8_t *t = atom_chars(a);
+  t[0] = '\n';
+  memset(t + 1, 0, n - 1);
+  t[n] = 0;
+  a->header = uint64_t(TAG_ATOM) << TAG_SHIFT;
+  set_aux_field(a, (uint64_t)slots);
+  return a;
+}
+
+Value make_empty_atom() {
+  Node *a = make_atom("");
+  retain_node(a);
+  return a;
+}
+
+Value make_atom_value(const char *text) {
+  brem_assert(text != nullptr);
+  Node *a = make_atom(text);
+  retain_node(a);
+  return a;
+}
+
+Value atom_of_bytes(ByteString bytes) {
+  Node *a = make_atom_from_bytes(bytes);
+  retain_node(a);
+  return a;
+}
+
+Value atom_of_bytes_checked(ByteString bytes) { return atom_of_bytes(bytes); }
+
+// ------------------------------------------------------------ applications
+
+Value make_application(Value f, Value x) {
+  brem_assert(f != nullptr);
+  brem_assert(x != nullptr);
+  AppNode *a = alloc_app();
+  a->header = 1;
+  a->fun = f;
+  a->arg = x;
+  return (Node *)a;
+}
+
+Value build_application(Value f, Value x) { return make_application(f, x); }
+
+Value apply1(const Value &f, const Value &x) {
+  return make_application(copy_value(f), copy_value(x));
+}
+
+Value apply2(const Value &f, const Value &a, const Value &b) {
+  return make_application(apply1(f, a), copy_value(b));
+}
+
+Value apply3(const Value &f, const Value &a, const Value &b, const Value &c) {
+  return make_application(apply2(f, a, b), copy_value(c));
+}
+
+Value apply4(const Value &f, const Value &a, const Value &b, const Value &c,
+             const Value &d) {
+  return make_application(apply3(f, a, b, c), copy_value(d));
+}
+
+Value value_head(const Value &v) {
+  brem_assert(v != nullptr);
+  brem_assert(is_app(v));
+  Node *f = app_fun(v);
+  brem_assert(f != nullptr);
+  retain_node(f);
+  return f;
+}
+
+Value value_tail(const Value &v) {
+  brem_assert(v != nullptr);
+  brem_assert(is_app(v));
+  Node *x = app_arg(v);
+  brem_assert(x != nullptr);
+  retain_node(x);
+  return x;
+}
+
+// ------------------------------------------------------------ atom texts
+
+bool atom_is(const Node *v, const char *s) {
+  return is_atom(v) && strcmp((const char *)atom_chars(v), s) == 0;
+}
+
+// Length of a bracket text up to the ']' that closes its first '['.
+static int64_t scan_bracket_length(const uint8_t *t) {
+  int64_t depth = 0, i = 0;
+  for (; t[i]; i++) {
+    if (t[i] == '[') depth++;
+    else if (t[i] == ']' && --depth == 0) return i + 1;
+  }
+  return i;
+}
+
+int64_t atom_length_of(const Node *v) {
+  brem_assert(v != nullptr);
+  if (is_app(v)) return 0;
+  const uint8_t *t = atom_chars(v);
+  switch (t[0]) {
+  case ' ':
+    return 9;
+  case '(': {
+    int64_t k = 1, m = 0;
+    while (t[k] != ')' && t[k] != 0) m = m * 64 + digit_value(t[k++]);
+    return k + 1 + m;
+  }
+  case '\n':
+    return 1 + 8 * (int64_t)node_aux(v);
+  default:
+    break;
+  }
+  if ((t[0] >= '0' && t[0] <= '9') || t[0] == '[') {
+    uint32_t aux = node_aux(v);
+    if (aux) return aux;
+  }
+  return (int64_t)strlen((const char *)t);
+}
+
+int64_t atom_length(Value v) {
+  int64_t n = atom_length_of(v);
+  release_value(v);
+  return n;
+}
+
+ByteString atom_text(const Value &v) {
+  brem_assert(v != nullptr);
+  if (is_app(v)) return make_bytes("");
+  const uint8_t *t = atom_chars(v);
+  uint8_t c = t[0];
+  if ((c >= '0' && c <= '9') || c == '[') {
+    uint32_t aux = node_aux(v);
+    if (aux) return make_bytes_from(t, aux);
+    int64_t n = c == '[' ? scan_bracket_length(t)
+                         : (int64_t)strlen((const char *)t);
+    brem_assert((uint64_t)n >= AUX_LIMIT);
+    return make_bytes_from(t, n);
+  }
+  if (c == '\n') return make_bytes_from(t, 1 + 8 * (int64_t)node_aux(v));
+  return make_bytes_from(t, atom_length_of(v));
+}

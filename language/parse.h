@@ -1,0 +1,31 @@
+// parse.h - the expression parser: one normalised program text to a term.
+//
+// A term is an application tree with atom leaves. Operators become their
+// one-byte atoms: an infix c gives ((c L) R), a unary c gives (c X), a
+// space or juxtaposition gives (L R), a strict let gives ((({ L) V) R) and
+// a wing list ((, a) rest). The empty text, and every missing operand, is
+// the atom "}"; a NUL byte is the atom of one newline byte (the empty
+// array). Precedence, loosest first:
+//   1 ";" "\" "{..}"   right     7 "*" "/" "%" "'"       left
+//   2 "?"              left      8 "^"                   right
+//   3 "&" "|"          right     9/10 trailing/leading "~!\"$`"
+//   4 "=" "<" ">" "#"  right     11 unary runs inside a text
+//   5 "@" space        left      12 tokens and call lists f(a,b)
+//   6 "+" "-" ":" "."  left      13 one token
+//
+// Ownership: the text is consumed; the result holds one reference. Every
+// node of the result is made anew and referenced once, so no atom or
+// application is shared between two places of a term.
+//
+// Depth: operator chains, call chains, unary runs and wing lists of any
+// length are built in loops; the parser recurses natively only once per
+// nested group, call list and wing (a few frames per level).
+#pragma once
+
+#include "runtime/node.h"
+#include "runtime/s.h"
+
+// The term of a normalised text (or of a piece of one cut at its top-level
+// commas). Never fails: any byte sequence gives a term, and the parser
+// never reads outside the text, even when its brackets do not balance.
+Value parse_expression(ByteString text);

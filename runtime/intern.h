@@ -1,0 +1,71 @@
+// intern.h - the structural order of values and the intern table.
+//
+// Structural order (compare_values): every atom sorts before every
+// application; two atoms compare their text bytes as unsigned numbers over
+// the shorter length, a proper prefix first; two applications compare their
+// function parts and, when those are equal, their argument parts. Distinct
+// nodes of the same shape with equal atoms at every leaf are equal. Values
+// are compared without being evaluated or annotated.
+//
+// InternTable: an ordered set of values under that order, no two equal,
+// each element owning one reference. It holds every interned value together
+// with all its parts, each once, so equal sub-terms share one node. Erasing
+// an element never moves another. The table is created on first use and
+// emptied by destroy_intern_table, which also runs once at process exit
+// (after the tables created later are gone); finalisers are switched off
+// before that exit-time release.
+//
+// None of these walks recurses natively per level of a term.
+#pragma once
+
+#include <cstdint>
+#include <set>
+
+#include "runtime/node.h"
+
+// Codes of compare_values.
+constexpr uint8_t ORDER_BEFORE = 1;   // first value sorts before the second
+constexpr uint8_t ORDER_AFTER = 0xFF; // -1 as a signed byte
+constexpr uint8_t ORDER_EQUAL = 0;
+
+// <0, 0, >0: the structural order of two nodes, which are kept.
+int compare_nodes(const Node *a, const Node *b);
+// <0, 0, >0: the text order of two atoms (an application reads as the
+// empty text), which are kept.
+int compare_atom_texts(const Node *a, const Node *b);
+
+// ORDER_BEFORE, ORDER_AFTER or ORDER_EQUAL; both values are consumed.
+uint8_t compare_values(Value a, Value b);
+
+// True when a sorts before b; both kept. The table's ordering predicate.
+bool intern_less(const Value &a, const Value &b);
+
+struct InternLess {
+  bool operator()(const Value &a, const Value &b) const {
+    return intern_less(a, b);
+  }
+};
+
+using InternTable = std::set<Value, InternLess>;
+
+// The global table, created empty on first use.
+InternTable &intern_table();
+
+// Stores v (consumed) in the table: an equal stored value is replaced by
+// the new handle, in its place; else a new element is added. Returns the
+// element holding it.
+InternTable::iterator intern_set_insert(InternTable &table, Value v);
+
+// Removes the element at it, releasing its value.
+void intern_set_erase(InternTable &table, InternTable::iterator it);
+
+// The table's representative of v (consumed), one reference. Interns the
+// parts of an application first, so every part of a stored value is stored.
+Value intern_value(Value v);
+
+// Removes v (consumed) and, through it, its parts from the table; values
+// in normal form (which annotates them) stay.
+void unintern_value(Value v);
+
+// Releases every value of the table and leaves it empty.
+void destroy_intern_table();

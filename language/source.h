@@ -22,18 +22,25 @@ struct PositionList {
 };
 
 // Reads the whole stream into a byte string (NULs included), in chunks of
-// at most 4095 bytes. Sets *failed when a read error stopped it.
+// at most 4095 bytes. Sets *failed when a read error stopped it (reading a
+// directory stream is one); leaves *failed alone otherwise. The stream is
+// not closed.
 ByteString read_source_stream(FILE *f, bool *failed);
-// Reads the named file whole; failing to open or close it is fatal.
+// Reads the named file whole; failing to open, read or close it is fatal
+// (a text cut short by a read error is never returned).
 ByteString read_source_file(const char *path);
 
 // True when the raw text passes; else fills the report ("match" or
-// "comma") and *position, and returns false.
+// "comma") and *position, and returns false. A group holding a comma at its
+// own top level passes only when it is a call list: its "(" follows a byte
+// that is none of the infix characters, "(", "{", "}" and the unary
+// characters ~ ! " $ `, and is not the first byte of the text.
 bool check_brackets(ByteString text, ErrorReport &report, int64_t *position);
 
 ByteString normalize_source(ByteString text);
 
-// Position of the partner of the bracket at x, or x when no bracket.
+// Position of the partner of the bracket at x (0 <= x < length), or x when
+// no bracket. Without partner: length for an opener, -1 for a closer.
 int64_t match_bracket(const ByteString &text, int64_t x);
 
 // Every top-level position whose byte is in the NUL-terminated set.

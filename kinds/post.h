@@ -1,13 +1,49 @@
-// post.h - byte texts: the atom "(" + base-64 length digits + ")" + data.
+// post.h - byte texts ("post"): the atom "(" + length + ")" + data.
 //
-// The digit alphabet "_abcdefghijklmnopqrustvwzxy0123456789ABCDEFGHIJKLMNOPQRUSTVWZXY~"
-// writes byte-text lengths and the text positions of error reports; a
-// digit's value is its index (note the order "rust" and "wzxy").
+// The length is written in base 64, most significant digit first, with no
+// leading zero digit (the empty post is "()"), in the digit alphabet
+//   "_abcdefghijklmnopqrustvwzxy0123456789ABCDEFGHIJKLMNOPQRUSTVWZXY~"
+// whose digit values are their indices (note "rust" and "wzxy"). The data
+// begins right after the first ")" and may hold any bytes, NUL included.
+// The same alphabet writes the text positions of error reports.
+//
+// Every operation taking a post consumes it; callers check the kind first
+// (a non-post is an internal error).
 #pragma once
 
 #include <cstdint>
+
+#include "runtime/node.h"
+#include "runtime/s.h"
 
 extern const char DIGIT_ALPHABET[65];
 
 // Value (0..63) of one alphabet digit; any other byte is fatal.
 int digit_value(uint8_t c);
+
+void require_post(const Node *v);
+// Non-consuming readers for callers that keep the post.
+int64_t post_length_of(const Node *v);
+int64_t post_header_end_of(const Node *v);
+
+int64_t post_length(Value v);
+int64_t post_header_end(Value v);
+int64_t post_data_offset(Value v);
+// Address of the first data byte inside the atom (valid while it lives).
+uint8_t *post_data(const Value &v);
+ByteString post_bytes(Value v);
+Value make_post(ByteString bytes);
+bool post_is_single(Value v);
+// Byte i (negative counts from the end); -n <= i < n is the caller's.
+int post_byte_at(int64_t i, Value v);
+bool post_less(Value a, Value b);
+bool post_greater_equal(Value a, Value b);
+// "[" + data + "]" when the data is one balanced text without newlines,
+// else the atom Z.
+Value post_to_zits(Value v);
+// First / last m bytes, m the largest power of two below n (n >= 2).
+Value post_left(Value v);
+Value post_right(Value v);
+// ((V ((J ((J b0) b1)) ((J b2) b3))) ((J ((J b4) b5)) ((J b6) b7))),
+// bk I for a set bit, H for a clear one; the post holds one byte.
+Value post_byte_tree(Value v);

@@ -1,2 +1,102 @@
-// brem.cpp - the process entry.
-int main() { return 0; }
+// brem.cpp - the process entry: command line, program file, definition,
+// run and exit status.
+//
+// The interpreter runs on a thread of its own with a large reserved stack
+// (1 GiB, committed only as it is touched): the parser recurses once per
+// nesting level of groups, everything else is iterative. main waits for
+// that thread and returns its status, so the exit-time destruction of the
+// global tables follows as for any return from main.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
+
+#include "language/entry.h"
+#include "language/source.h"
+#include "runtime/report.h"
+#include "runtime/s.h"
+#include "runtime/text.h"
+
+namespace {
+
+constexpr int STATUS_USAGE = 1;
+
+struct EntryArgs {
+  int argc;
+  char **argv;
+  int status;
+};
+
+void write_usage_banner() {
+  write_cstring(stderr_stream, "                        /\\\n");
+  write_cstring(stderr_stream, "\\/\\oh [usage]     /\\   /  \\\n");
+  write_cstring(stderr_stream, "/\\uck_________/\\_/  \\_/    \\_\n");
+  write_cstring(stderr_stream, " <say> brem file args...\n");
+}
+
+// The program-file error box, split over both streams.
+void write_file_error_box(const char *name) {
+  write_cstring(stdout_stream, "Error.\n");
+  write_cstring(stderr_stream, " Type: Start\n");
+  write_cstring(stderr_stream, " Name: \"");
+  write_bytes(stderr_stream, escape_bytes(make_bytes(name)));
+  write_cstring(stderr_stream, "\"\n");
+  write_cstring(stderr_stream, "Could not read program file.\n");
+  write_cstring(stderr_stream, "\\/\n");
+}
+
+int entry(int argc, char **argv) {
+  brem_assert(argc >= 1);
+  if (argc == 1) {
+    write_usage_banner();
+    return STATUS_USAGE;
+  }
+  const char *name = argv[1];
+
+  // The file is opened once; the text is read from this very stream, so a
+  // file that cannot be read (a directory, an I/O error) is reported here
+  // and never runs truncated.
+  FILE *file = fopen(name, "r");
+  bool failed = file == nullptr;
+  ByteString text = nullptr;
+  if (file) {
+    text = read_source_stream(file, &failed);
+    if (fclose(file) != 0) failed = true;
+  }
+  if (failed) {
+    if (text) release_bytes(text);
+    write_file_error_box(name);
+    return STATUS_FAILURE;
+  }
+
+  int status = run_program_text(text, &argv[2]);
+  return status;
+}
+
+void *entry_thread(void *p) {
+  EntryArgs *a = (EntryArgs *)p;
+  a->status = entry(a->argc, a->argv);
+  return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  // A closed pipe shows up as a failed write, not as a silent death.
+  signal(SIGPIPE, SIG_IGN);
+
+  EntryArgs args{argc, argv, 0};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, size_t(1) << 30);
+  pthread_t thread;
+  if (pthread_create(&thread, &attr, entry_thread, &args) != 0) {
+    // No room for the big stack: run on the main thread instead.
+    entry_thread(&args);
+  } else {
+    pthread_join(thread, nullptr);
+  }
+  pthread_attr_destroy(&attr);
+  return args.status;
+}

@@ -1,0 +1,144 @@
+// machine.cpp - the evaluation loop and the step function.
+//
+// Every decision reads the annotation cached in the node headers (arity,
+// redex flag, bracket-text mark); a node built here is annotated on its
+// first query. Frames are kept in a vector owned by the evaluate call; a
+// frame holds one reference to its saved term.
+#include "language/machine.h"
+
+#include <vector>
+
+#include "language/reduce.h"
+#include "runtime/annotate.h"
+
+volatile sig_atomic_t interrupt_pending = 0;
+InterruptAction interrupt_action = nullptr;
+
+namespace {
+
+// Lazy heads: first text byte one of & A B C D E F H I J K L N Q R T U V X
+// Z |. Their saturated applications reduce without evaluating arguments.
+struct LazyTable {
+  bool lazy[256] = {};
+  LazyTable() {
+    for (const char *p = "&ABCDEFHIJKLNQRTUVXZ|"; *p; p++) lazy[(uint8_t)*p] = true;
+  }
+};
+const LazyTable lazy_table;
+
+// The head of t: function parts followed down to an atom or zits data.
+inline Node *spine_head(Node *t) {
+  while (is_app(t) && !node_is_zits_data(t)) t = app_fun(t);
+  return t;
+}
+
+inline bool has_lazy_head(Node *t) {
+  Node *h = spine_head(t);
+  return is_atom(h) && !node_is_zits_data(h) && lazy_table.lazy[atom_chars(h)[0]];
+}
+
+// binder_kind == 'i': ((({ v) e) b), the innermost head exactly "{".
+inline bool is_strict_let(Node *t) {
+  if (!is_app(t)) return false;
+  Node *h = app_fun(t);
+  if (!is_app(h)) return false;
+  Node *g = app_fun(h);
+  return is_app(g) && atom_is(app_fun(g), "{");
+}
+
+} // namespace
+
+void evaluate(Value *out, Value term) {
+  brem_assert(out != nullptr);
+  brem_assert(term != nullptr);
+  Machine m;
+  Node *t = term;
+  for (;;) {
+    if (__builtin_expect(interrupt_pending, 0) && interrupt_action) interrupt_action();
+
+    if (node_is_normal_form(t)) {
+      // A value returned to the nearest frame: (k' (x t)).
+      if (m.frames.empty()) break;
+      Frame f = m.frames.back();
+      m.frames.pop_back();
+      t = return_to_frame(f, t);
+      continue;
+    }
+
+    int a = node_arity(t);
+    if (a < 0) {
+      // Over-applied (f x): evaluate f under the function frame (T x).
+      m.push(FRAME_FUNCTION, copy_value(app_arg(t)), 0);
+      Node *f = copy_value(app_fun(t));
+      release_value(t);
+      t = f;
+      continue;
+    }
+
+    if (a == 0) {
+      if (has_lazy_head(t) || !node_has_redex(t)) {
+        t = reduce_application(m, t);
+        continue;
+      }
+      if (is_strict_let(t)) {
+        // ((({ v) e) b): only e is evaluated before the let is reduced.
+        Node *e = app_arg(app_fun(t));
+        if (!node_is_normal_form(e)) {
+          Node *g = app_fun(app_fun(t));
+          m.push(FRAME_LET, copy_value(app_arg(t)), atom_chars(app_arg(g))[0]);
+          copy_value(e);
+          release_value(t);
+          t = e;
+        } else {
+          t = reduce_application(m, t);
+        }
+        continue;
+      }
+      Node *f = app_fun(t);
+      if (node_has_redex(f)) {
+        m.push(FRAME_FUNCTION, copy_value(app_arg(t)), 0);
+        copy_value(f);
+        release_value(t);
+        t = f;
+      } else {
+        m.push(FRAME_ARGUMENT, copy_value(f), 0);
+        Node *x = copy_value(app_arg(t));
+        release_value(t);
+        t = x;
+      }
+      continue;
+    }
+
+    // Partially applied and not a value: t is an application.
+    if (has_lazy_head(t)) {
+      // Complete a lazy head from the function frames on top, if there are
+      // a of them: each ((B k') (T y)) makes t := (t y).
+      size_t n = m.frames.size();
+      bool enough = n >= (size_t)a;
+      for (int i = 0; enough && i < a; i++)
+        if (m.frames[n - 1 - i].kind != FRAME_FUNCTION) enough = false;
+      if (enough) {
+        for (int i = 0; i < a; i++) {
+          Frame f = m.frames.back();
+          m.frames.pop_back();
+          t = make_application(t, f.saved);
+        }
+        t = reduce_application(m, t);
+        continue;
+      }
+    }
+    Node *f = app_fun(t);
+    if (!node_is_normal_form(f)) {
+      m.push(FRAME_FUNCTION, copy_value(app_arg(t)), 0);
+      copy_value(f);
+      release_value(t);
+      t = f;
+    } else {
+      m.push(FRAME_ARGUMENT, copy_value(f), 0);
+      Node *x = copy_value(app_arg(t));
+      release_value(t);
+      t = x;
+    }
+  }
+  *out = t;
+}

@@ -1,0 +1,32 @@
+// machine.h - the abstract machine: reduces a closed term to normal form.
+//
+// The state is a term and a continuation of pending frames. The
+// continuation lives on the heap (a growable stack owned by one evaluate
+// call), never on the native stack, so evaluation depth is bounded only by
+// memory. Nested evaluations (finalisers, load and road, place markers,
+// the interrupt's shut) run a machine of their own to completion.
+//
+// Frames, as the step rules describe them:
+//   function frame ((B k) (T y)): the function part is being evaluated; its
+//     value v continues as ((T y) v), that is (v y) under the prelude's T;
+//   argument frame ((B k) f): the argument is being evaluated; its value v
+//     continues as (f v);
+//   let frame ((B k) ((\ x) b)): a strict let's bound term is being
+//     evaluated; its value continues as the beta redex, that is b with the
+//     value put for x.
+#pragma once
+
+#include <csignal>
+
+#include "runtime/node.h"
+
+// Evaluates the closed term (consumed) and writes its normal form to *out.
+void evaluate(Value *out, Value term);
+
+// Set asynchronously by the interrupt signal; every machine loop acts on it
+// between two steps.
+extern volatile sig_atomic_t interrupt_pending;
+// Acts on a pending interrupt; installed by the process entry. Never
+// returns while an interrupt is pending.
+using InterruptAction = void (*)();
+extern InterruptAction interrupt_action;

@@ -1,0 +1,260 @@
+// reduce.cpp - the reduction rules: one step of computation on a saturated
+// closed application, chosen by its head.
+#include <cstring>
+
+#include "kinds/cray.h"
+#include "kinds/hint.h"
+#include "kinds/number.h"
+#include "kinds/post.h"
+#include "language/reduce.h"
+#include "language/registry.h"
+#include "language/rewrite.h"
+#include "language/tables.h"
+
+void Machine::drop_frames() {
+  while (!frames.empty()) {
+    Node *s = frames.back().saved;
+    frames.pop_back();
+    release_value(s);
+  }
+}
+
+namespace {
+
+Node *atom_value(const char *text) { return make_atom_value(text); }
+
+// "c" + text: a new atom of one byte followed by the bytes of t.
+Node *prefixed_atom(uint8_t c, const ByteString &t) {
+  ByteString s = make_bytes_of_length(t->length + 1);
+  s->data[0] = c;
+  memcpy(s->data + 1, t->data, (size_t)t->length);
+  return atom_of_bytes(s);
+}
+
+// Whether v is the prelude's reverse application ((\ x) ((\ y) (y x))).
+bool is_reverse_application(Node *v) {
+  if (!is_app(v) || !is_app(app_fun(v)) || !atom_is(app_fun(app_fun(v)), "\\")) return false;
+  Node *x = app_arg(app_fun(v)), *inner = app_arg(v);
+  if (!is_atom(x) || !is_app(inner) || !is_app(app_fun(inner)) ||
+      !atom_is(app_fun(app_fun(inner)), "\\"))
+    return false;
+  Node *y = app_arg(app_fun(inner)), *body = app_arg(inner);
+  if (!is_atom(y) || !is_app(body)) return false;
+  uint8_t cx = atom_chars(x)[0], cy = atom_chars(y)[0];
+  return cx != cy && atom_chars(x)[1] == 0 && atom_chars(y)[1] == 0 &&
+         is_atom(app_fun(body)) && is_atom(app_arg(body)) &&
+         atom_is(app_fun(body), (const char *)atom_chars(y)) &&
+         atom_is(app_arg(body), (const char *)atom_chars(x));
+}
+
+// Whether the definition of T is still the prelude's, so that ((T y) v)
+// may be reduced to (v y) at once. The last definition node seen to be the
+// prelude's form is remembered.
+bool t_is_reverse_application() {
+  static Node *known = nullptr;
+  NameValueEntry *e = name_map_find_cstring(definition_table(), "T");
+  if (!e) return false;
+  if (e->second == known) return true;
+  if (!is_reverse_application(e->second)) return false;
+  known = e->second;
+  return true;
+}
+
+// The argument list a1..an of t and its head h (kept by t).
+struct Spine {
+  Node *head;
+  Node *args[16];
+  std::vector<Node *> more; // when a spine is longer than 16
+  int n = 0;
+  Node *arg(int i) const { return n <= 16 ? args[i] : more[i]; }
+};
+
+void take_spine(Node *t, Spine &s) {
+  int n = 0;
+  for (Node *p = t; is_app(p) && !node_is_zits_data(p); p = app_fun(p)) n++;
+  s.n = n;
+  if (n > 16) s.more.resize(n);
+  Node *p = t;
+  for (int i = n - 1; i >= 0; i--, p = app_fun(p)) {
+    if (n <= 16) s.args[i] = app_arg(p);
+    else s.more[i] = app_arg(p);
+  }
+  s.head = p;
+}
+
+// Stop with r: (I r).
+Node *stop(Machine &m, Node *r) {
+  m.drop_frames();
+  return r;
+}
+
+// ((\ x) b): the head of the head is exactly the backslash.
+bool is_lambda_form(Node *t) {
+  return is_app(t) && is_app(app_fun(t)) && atom_is(app_fun(app_fun(t)), "\\");
+}
+
+// The letter of a binder atom (an application binder reads as empty).
+uint8_t binder_letter(Node *v) { return is_atom(v) ? atom_chars(v)[0] : 0; }
+
+} // namespace
+
+Node *return_to_frame(const Frame &f, Node *v) {
+  switch (f.kind) {
+  case FRAME_ARGUMENT:
+    // ((B k) f) with v: (f v).
+    return make_application(f.saved, v);
+  case FRAME_LET:
+    // ((B k) ((\ x) b)) with v: (((\ x) b) v), reduced at once to b[x := v].
+    return substitute(f.saved, v, f.letter);
+  case FRAME_FUNCTION:
+  default:
+    // ((B k) (T y)) with v: ((T y) v), which the prelude's T makes (v y).
+    if (t_is_reverse_application()) return make_application(v, f.saved);
+    return make_application(make_application(atom_value("T"), f.saved), v);
+  }
+}
+
+Node *reduce_application(Machine &m, Node *t) {
+  brem_assert(node_arity(t) == 0);
+  brem_assert(node_free_variables(t) == 0);
+  Spine s;
+  take_spine(t, s);
+  Node *h = s.head;
+  bool zits = node_is_zits_data(h);
+  uint8_t c = zits ? 0 : atom_chars(h)[0];
+
+  // 1. Builtin: the handler reads its arguments off the call node t.
+  if (!zits && is_atom(h)) {
+    const uint8_t *text = atom_chars(h);
+    if (BuiltinRegistryEntry *b = registry_find_text(text, (int64_t)strlen((const char *)text))) {
+      Value r = nullptr;
+      b->second.handler(&r, t);
+      brem_assert(r != nullptr);
+      // A result headed by ")" or "]" stops the evaluation at once.
+      if (is_app(r) && is_atom(app_fun(r)) &&
+          (atom_chars(app_fun(r))[0] == ')' || atom_chars(app_fun(r))[0] == ']'))
+        return stop(m, r);
+      return r;
+    }
+  }
+
+  Node *r = nullptr;
+  if (zits) {
+    // 6. Bracket text: not taken apart until the bracket-text kind is in.
+    r = atom_value("Z");
+  } else if (c == '\n') {
+    // 2. Array h applied to x.
+    Node *x = s.arg(0);
+    int64_t n = cray_length_of(h);
+    if (is_atom(x) && atom_chars(x)[0] == 'Z') {
+      r = cray_to_list(copy_value(h)); // (cray Z) -> list of its slots
+    } else if (n == 0) {
+      // (cray m) -> a new cray of m empty slots
+      if (is_unsigned_number_form(copy_value(x))) {
+        uint64_t size = number_magnitude_u64(copy_value(x));
+        r = size < (uint64_t(1) << 26) ? make_empty_cray((int64_t)size) : atom_value("Z");
+      } else {
+        r = atom_value("Z");
+      }
+    } else if (is_hint(copy_value(x))) {
+      // (cray i) -> K when slot i holds a value, H when empty, Z outside
+      int64_t i = read_hint(copy_value(x));
+      if (i < 0) i += n;
+      if (i >= 0 && i < n) r = atom_value(cray_slot(h, i) ? "K" : "H");
+      else r = atom_value("Z");
+    } else {
+      r = atom_value("Z");
+    }
+  } else if (c == '{' && atom_chars(h)[1] == 0) {
+    // 3. Strict let ((({ v) e) b): b[v := e] once e is a value.
+    Node *v = s.arg(0), *e = s.arg(1), *b = s.arg(2);
+    if (!node_is_normal_form(e)) {
+      m.push(FRAME_LET, copy_value(b), binder_letter(v));
+      r = copy_value(e);
+    } else {
+      r = substitute(copy_value(b), copy_value(e), binder_letter(v));
+    }
+  } else if (c == '\\' && atom_chars(h)[1] == 0) {
+    // 4. Lambda (((\ v) b) a): b[v := a].
+    r = substitute(copy_value(s.arg(1)), copy_value(s.arg(2)), binder_letter(s.arg(0)));
+  } else if (c >= '0' && c <= '9') {
+    // 5. Number n applied to anything: ((V first_bit(n)) rest(n)).
+    Value first = number_atom_first_bit(h);
+    Value rest = number_atom_rest(h);
+    r = make_application(make_application(atom_value("V"), first), rest);
+  } else if (c == '(') {
+    // 7. Byte text: Z when empty, its byte tree when one byte, else the
+    // pair ((V left) right) of its halves.
+    int64_t n = post_length_of(h);
+    if (n == 0) r = atom_value("Z");
+    else if (n == 1) r = post_byte_tree(copy_value(h));
+    else
+      r = make_application(make_application(atom_value("V"), post_left(copy_value(h))),
+                           post_right(copy_value(h)));
+  } else if (c == ')') {
+    // 9. Update ((")name" v)): store the value v under name, continue with v.
+    Node *v = copy_value(s.arg(0));
+    brem_assert(node_is_normal_form(v));
+    ByteString name = make_bytes((const char *)atom_chars(h) + 1);
+    NameValueEntry *e = name_map_find(definition_table(), share_bytes(name));
+    brem_assert(e != nullptr);
+    if (is_lambda_form(v))
+      v = make_application(make_application(atom_value("B"), atom_value("I")), v);
+    // A name that became no-memo meanwhile (through load) keeps its term.
+    if (!name_set_find(no_memo_set(), share_bytes(name))) assign_value(e->second, v);
+    release_bytes(name);
+    r = v;
+  } else if (c == ']') {
+    // 10. Stop marker applied to m: stop with "]" + text of m.
+    ByteString text = atom_text(s.arg(0));
+    r = prefixed_atom(']', text);
+    release_bytes(text);
+    release_value(t);
+    return stop(m, r);
+  } else {
+    // 11. Definition.
+    ByteString name = atom_text(h);
+    NameValueEntry *e = name_map_find(definition_table(), share_bytes(name));
+    if (!e) {
+      // Undefined at run time: stop with "]" + name.
+      r = prefixed_atom(']', name);
+      release_bytes(name);
+      release_value(t);
+      return stop(m, r);
+    }
+    Node *d = e->second;
+    uint8_t letters[16];
+    int binders = 0;
+    Node *body = d;
+    while (is_lambda_form(body)) {
+      brem_assert(binders < s.n && binders < 16);
+      letters[binders++] = binder_letter(app_arg(app_fun(body)));
+      body = app_arg(body);
+    }
+    if (binders > 0) {
+      // Arguments into the body, the last for the innermost binder first.
+      brem_assert(binders == s.n);
+      r = copy_value(body);
+      for (int i = binders - 1; i >= 0; i--)
+        r = substitute(r, copy_value(s.arg(i)), letters[i]);
+    } else if (name_set_find(no_memo_set(), share_bytes(name))) {
+      r = copy_value(d); // NAME(): evaluated afresh at each use
+    } else if (is_atom(d) && atom_chars(d)[0] == ')') {
+      // The black hole: the value is needed while it is computed.
+      r = prefixed_atom(')', name);
+      release_bytes(name);
+      release_value(t);
+      return stop(m, r);
+    } else if (node_is_normal_form(d)) {
+      r = copy_value(d);
+    } else {
+      // Memoise: the black hole goes in, (")name" d) computes the value.
+      Node *term = d; // the table's reference moves to the update term
+      e->second = atom_value(")");
+      r = make_application(prefixed_atom(')', name), term);
+    }
+    release_bytes(name);
+  }
+  release_value(t);
+  return r;
+}

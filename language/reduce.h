@@ -1,0 +1,43 @@
+// reduce.h - the machine's internals shared by the step loop and the
+// reduction rules: frames, header queries that keep their argument, and
+// reduce_application.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/annotate.h"
+#include "runtime/node.h"
+
+enum FrameKind : uint8_t { FRAME_FUNCTION, FRAME_ARGUMENT, FRAME_LET };
+
+// One pending frame; `saved` holds one reference:
+//   FRAME_FUNCTION: the argument y of ((B k) (T y));
+//   FRAME_ARGUMENT: the function part f of ((B k) f), in normal form;
+//   FRAME_LET: the body b of ((B k) ((\ x) b)), x the letter `letter`.
+struct Frame {
+  Node *saved;
+  FrameKind kind;
+  uint8_t letter;
+};
+
+struct Machine {
+  std::vector<Frame> frames;
+  void push(FrameKind kind, Node *saved, uint8_t letter) {
+    frames.push_back({saved, kind, letter});
+  }
+  // (I r): every pending frame is dropped.
+  void drop_frames();
+  ~Machine() { drop_frames(); }
+};
+
+// ---------------------------------------------------------- rules
+
+// Rewrites the saturated closed application t (consumed) by the rule of its
+// head; returns the next term. A stop drops every frame of m; a strict let
+// whose bound term is no value pushes a let frame.
+Node *reduce_application(Machine &m, Node *t);
+
+// The term a value v (consumed) continues with in frame f (its reference
+// is consumed too).
+Node *return_to_frame(const Frame &f, Node *v);

@@ -1,0 +1,28 @@
+// run.h - the run driver: checks the defined program, evaluates its main
+// expression applied to the address of the argument vector's tail, and
+// turns the result into the stored integer or a report; afterwards it
+// clears every definition so that pending finalisers run exactly once.
+#pragma once
+
+#include "runtime/node.h"
+#include "runtime/report.h"
+
+// Phases of one run, as the interrupt handler needs to know them.
+enum RunPhase : int {
+  PHASE_DEFINING, // before and while checking: an interrupt just ends
+  PHASE_RUNNING,  // checked: an interrupt evaluates shut
+  PHASE_CLEARING, // clearing or after: an interrupt just ends
+};
+extern volatile int run_phase;
+
+// Fills report: kind "check" when the run produced an integer (stored under
+// the empty name), else the first error.
+void run_program(ErrorReport &report, char **args);
+// The value stored under the empty name, with one new reference.
+Value fetch_main_result();
+// Replaces every definition by a copy without pending finalisers (so each
+// dying finaliser runs once, here), then erases every entry.
+void clear_definitions();
+// The todo finaliser of released ((todo X) Y) values; armed by run_program
+// once the program is checked.
+void install_todo_finaliser();

@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Runs one end-to-end case of brem and compares its output byte for byte.
+
+A case is a folder. Its files:
+  prog.brem   the program (optional when `argv` names no program)
+  argv        the command line after `brem`, one argument per line
+              (default: "prog.brem", then the lines of `args`)
+  args        further arguments after the program file, one per line
+  stdin       bytes fed to standard input (default: none)
+  stdout      expected standard output, exact bytes (default: empty)
+  stderr      expected error stream, exact bytes (default: empty)
+  status      expected exit status as a number 0..255 or a signal name
+              such as SIGABRT (default: 0)
+  signal      "SIGINT <seconds>": send that signal after a delay
+  setup       lines "mkdir NAME" or "file NAME" run in the work folder first
+
+Arguments may use {case} (the case folder) and {work} (the work folder).
+The case runs in a fresh temporary work folder holding a copy of the case's
+files, so programs may create and remove files there freely.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+
+def read(path, default=b""):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return default
+
+
+def show(label, data):
+    text = data.decode("latin-1")
+    return f"--- {label} ({len(data)} bytes)\n{text!r}\n"
+
+
+def main():
+    brem, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    work = tempfile.mkdtemp(prefix="brem-e2e-")
+    try:
+        for name in os.listdir(case):
+            src = os.path.join(case, name)
+            if os.path.isfile(src):
+                shutil.copy(src, os.path.join(work, name))
+        for line in read(os.path.join(case, "setup")).decode().splitlines():
+            op, _, name = line.partition(" ")
+            if op == "mkdir":
+                os.mkdir(os.path.join(work, name))
+            elif op == "file":
+                open(os.path.join(work, name), "wb").close()
+
+        def expand(arg):
+            return arg.replace("{case}", case).replace("{work}", work)
+
+        if os.path.exists(os.path.join(case, "argv")):
+            argv = read(os.path.join(case, "argv")).decode("utf-8", "surrogateescape").splitlines()
+        else:
+            argv = ["prog.brem"] + read(os.path.join(case, "args")).decode(
+                "utf-8", "surrogateescape").splitlines()
+        argv = [os.fsencode(expand(a)) for a in argv]
+
+        sig = read(os.path.join(case, "signal")).decode().split()
+        proc = subprocess.Popen([os.fsencode(brem)] + argv, cwd=work,
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        stdin = read(os.path.join(case, "stdin"))
+        if sig:
+            delay = float(sig[1]) if len(sig) > 1 else 0.5
+            proc.stdin.write(stdin)
+            proc.stdin.close()
+            try:
+                out, err = proc.communicate(timeout=delay)
+            except subprocess.TimeoutExpired:
+                proc.send_signal(getattr(signal, sig[0]))
+                out, err = proc.communicate(timeout=60)
+        else:
+            out, err = proc.communicate(stdin, timeout=120)
+
+        want_status = read(os.path.join(case, "status"), b"0").decode().strip()
+        if want_status.startswith("SIG"):
+            want = -getattr(signal, want_status)
+        else:
+            want = int(want_status)
+        want_out = read(os.path.join(case, "stdout"))
+        want_err = read(os.path.join(case, "stderr"))
+
+        failures = []
+        if proc.returncode != want:
+            failures.append(f"status: got {proc.returncode}, want {want}\n")
+        if out != want_out:
+            failures.append("stdout differs\n" + show("got", out) + show("want", want_out))
+        if err != want_err:
+            failures.append("stderr differs\n" + show("got", err) + show("want", want_err))
+        if failures:
+            sys.stdout.write(f"FAIL {os.path.basename(case)}\n" + "".join(failures))
+            return 1
+        print(f"ok {os.path.basename(case)}")
+        return 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

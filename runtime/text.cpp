@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "language/source.h"
 
 namespace {
 
@@ -109,7 +110,10 @@ ByteString abbreviate_without_braces(ByteString text) {
   return abbreviate(text, false);
 }
 
-// ABBREVIATE_SOURCE_PENDING
+// Contract: the text's brackets balance (its bracket check has passed).
+ByteString abbreviate_source(ByteString text) {
+  return abbreviate_balanced(normalize_source(text));
+}
 
 // '[', ']', 0x7F, control bytes and bytes from 0x80 up become "[XX]".
 ByteString escape_bytes(ByteString text) {

@@ -94,6 +94,17 @@ TEST(Text, AbbreviateWithoutBraces) {
   for (const Case &c : cases) EXPECT_EQ(take(abbreviate_without_braces(bytes(c.in))), c.out) << c.in;
 }
 
+TEST(Text, AbbreviateSourceNormalisesFirst) {
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"  f  x ,\n g\n", "f x,g"},
+      {"[ a  b ] c", "[ a  b ] c"},
+      {"  g  (  " + letters(100) + " )  ", "g (" + letters(68) + ")"},
+      {"x { y ,\n " + letters(100) + " }", "x{y," + letters(67) + "}"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(take(abbreviate_source(bytes(c.in))), c.out) << c.in;
+}
+
 TEST(Text, EscapeBytes) {
   const std::vector<Case> cases = {
       {"", ""},

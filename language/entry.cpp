@@ -1,7 +1,9 @@
-// entry.cpp - the phases of one run: definition, checks, run and result.
+// entry.cpp - the phases of one run: prelude and definition, checks and
+// the run, the result and the clean-up.
 #include "language/entry.h"
 
-#include "language/source.h"
+#include "language/define.h"
+#include "language/prelude.h"
 
 void show_report(const ErrorReport &report) {
   write_cstring(stderr_stream, "\x1b[m");
@@ -10,16 +12,15 @@ void show_report(const ErrorReport &report) {
 
 int run_program_text(ByteString text, char **args) {
   (void)args;
+  load_prelude();
   ErrorReport report = make_error_report();
-  int64_t position = 0;
-  // Definition starts with the validation of brackets and commas on the
-  // raw text; parsing, checking and the run follow it here.
-  bool valid = check_brackets(text, report, &position);
+  define_program(report, text);
   int status = 0;
-  if (!valid) {
+  if (!report_is_check(report)) {
     show_report(report);
     status = STATUS_FAILURE;
   }
+  // The checks and the run of a defined program follow here.
   destroy_error_report(report);
   return status;
 }

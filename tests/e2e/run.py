@@ -71,10 +71,8 @@ def main():
         stdin = read(os.path.join(case, "stdin"))
         if sig:
             delay = float(sig[1]) if len(sig) > 1 else 0.5
-            proc.stdin.write(stdin)
-            proc.stdin.close()
             try:
-                out, err = proc.communicate(timeout=delay)
+                out, err = proc.communicate(stdin, timeout=delay)
             except subprocess.TimeoutExpired:
                 proc.send_signal(getattr(signal, sig[0]))
                 out, err = proc.communicate(timeout=60)

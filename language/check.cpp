@@ -1,0 +1,580 @@
+// check.cpp - the program checker; see check.h for the passes.
+//
+// Each pass is one function over the DefinitionTable. The passes that only
+// rewrite values iterate the table directly; the marker pass evaluates on
+// the machine, which may add or replace entries, so it steps from key to
+// key instead. Local structures (pending map, visited set, referrer index,
+// taint sets) own their keys and texts and are freed before every return.
+//
+// Every term walk here keeps an explicit stack; the name lists, rewrites,
+// interning and annotation it calls do the same.
+#include "language/check.h"
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "kinds/show.h"
+#include "language/layout.h"
+#include "language/namelist.h"
+#include "language/names.h"
+#include "language/registry.h"
+#include "language/rewrite.h"
+#include "language/tables.h"
+#include "runtime/annotate.h"
+#include "runtime/intern.h"
+#include "runtime/map.h"
+#include "runtime/text.h"
+
+namespace {
+
+constexpr int MAX_ARITY = 10;
+constexpr int64_t MAX_BINDERS = 26;
+
+// ------------------------------------------------------------ helpers
+
+// True when the binder y is an atom whose text is a definable name; an
+// application binder reads as the empty text and is not.
+bool is_definable_binder(const Node *y) {
+  if (is_app(y)) return false;
+  return is_definable_name(atom_text(const_cast<Node *>(y)));
+}
+
+// The NUL literal (and any array atom) is data, never a name to resolve.
+bool is_array_atom(const Node *n) {
+  return is_atom(n) && atom_chars(n)[0] == '\n';
+}
+
+// Fills the failure fields of r (every text consumed).
+void set_failure(ErrorReport &r, const char *kind, ByteString say,
+                 ByteString vip, ByteString tip) {
+  set_report_field(r.kind, make_bytes(kind));
+  set_report_field(r.say, say);
+  set_report_field(r.vip, vip);
+  set_report_field(r.tip, tip);
+}
+
+// The texts a to e joined as one new text (every operand consumed).
+ByteString join(ByteString a, ByteString b, ByteString c = nullptr,
+                ByteString d = nullptr, ByteString e = nullptr) {
+  ByteString r = a;
+  append_bytes(r, b);
+  if (c) append_bytes(r, c);
+  if (d) append_bytes(r, d);
+  if (e) append_bytes(r, e);
+  return r;
+}
+
+// The global names of term (kept) that are not array data, each as a new
+// text, in ascending order.
+std::vector<ByteString> mentioned_names(const Value &term) {
+  std::vector<ByteString> out;
+  NameList names = unbound_names(copy_value(term));
+  for (Node *p = names; is_app(p); p = app_arg(p)) {
+    Node *n = app_fun(p);
+    if (is_array_atom(n)) continue;
+    out.push_back(atom_text(n));
+  }
+  release_value(names);
+  return out;
+}
+
+// ------------------------------------------------------------ funky keys
+
+// The report of an offending binder form in the definition key.
+void report_funky(ErrorReport &r, const ByteString &key, Value offender) {
+  ByteString shown = show_value(offender);
+  ByteString tip = abbreviate_without_braces(share_bytes(shown));
+  if (key->length == 0) {
+    set_failure(r, "funky",
+                join(make_bytes("Funky key in expression "), shown,
+                     make_bytes(".")),
+                make_bytes(""), tip);
+  } else {
+    set_failure(r, "funky",
+                join(make_bytes("Funky key in expression "), shown,
+                     make_bytes(" in function "), share_bytes(key),
+                     make_bytes(".")),
+                shorten_text(share_bytes(key)), tip);
+  }
+}
+
+bool check_funky_keys(ErrorReport &r) {
+  for (auto &e : definition_table()) {
+    Value found = find_funky_key(copy_value(e.second));
+    if (is_app(found)) {
+      report_funky(r, e.first, found);
+      return false;
+    }
+    release_value(found);
+  }
+  return true;
+}
+
+// ------------------------------------------------------------ reachability
+
+// Visits the names reachable from the main expression, smallest pending
+// name first; the first undefined one fails "alive" with the definition
+// that last mentioned it as the referrer.
+bool check_alive(ErrorReport &r) {
+  NameValueMap &defs = definition_table();
+  NameTextMap pending; // name -> referrer
+  NameSet visited;
+  pending.emplace(make_bytes(""), make_bytes("nowhere"));
+  bool ok = true;
+  while (!pending.empty()) {
+    auto it = pending.begin();
+    ByteString name = it->first, referrer = it->second;
+    pending.erase(it);
+    name_set_insert(visited, share_bytes(name));
+    auto def = defs.find(name);
+    if (def == defs.end()) {
+      // Only a definition already visited (or the main expression) refers.
+      brem_assert(defs.count(referrer) != 0);
+      ByteString who = referrer->length == 0 ? make_bytes("TOP")
+                                             : share_bytes(referrer);
+      set_failure(r, "alive",
+                  join(make_bytes("Alive function "), share_bytes(who),
+                       make_bytes(" references undefined "),
+                       share_bytes(name), make_bytes(".")),
+                  shorten_text(who), shorten_text(share_bytes(name)));
+      release_bytes(referrer);
+      release_bytes(name);
+      ok = false;
+      break;
+    }
+    for (ByteString n : mentioned_names(def->second)) {
+      if (visited.count(n)) {
+        release_bytes(n);
+        continue;
+      }
+      // pending[n] := name, inserting n or overwriting its referrer.
+      assign_bytes(name_text_map_find_or_insert(pending, n), name);
+    }
+    release_bytes(referrer);
+    release_bytes(name);
+  }
+  free_name_text_map(pending);
+  free_name_set(visited);
+  return ok;
+}
+
+// ------------------------------------------------------------ taint cleanup
+
+bool is_builtin_name(const ByteString &name) {
+  return registry_find_text(name->data, name->length) != nullptr;
+}
+
+// Erases every definition that mentions an undefined name, directly or
+// through the definitions it mentions; a prelude name gets its prelude
+// version back. A builtin placeholder is never tainted: it mentions only
+// Z, which always comes back, and erasing it would leave the names that
+// stand for builtins undefined. Empties the PreludeSnapshot at the end.
+void clean_tainted() {
+  NameValueMap &defs = definition_table();
+  NameTextMultimap referrers; // mentioned name -> definition mentioning it
+  NameSet tainted, removed, next;
+  for (auto &e : defs) {
+    for (ByteString n : mentioned_names(e.second)) {
+      bool defined = defs.count(n) != 0;
+      name_text_multimap_insert(referrers, n, share_bytes(e.first));
+      if (!defined && !is_builtin_name(e.first))
+        name_set_insert(tainted, share_bytes(e.first));
+    }
+  }
+  while (!tainted.empty()) {
+    free_name_set(next);
+    for (const ByteString &t : tainted) {
+      name_set_insert(removed, share_bytes(t));
+      auto range = referrers.equal_range(t);
+      for (auto it = range.first; it != range.second; ++it) {
+        const ByteString &d = it->second;
+        if (!removed.count(d) && !is_builtin_name(d))
+          name_set_insert(next, share_bytes(d));
+      }
+    }
+    free_name_set(tainted);
+    tainted = copy_name_set(next);
+  }
+  free_name_set(next);
+  free_name_text_multimap(referrers);
+
+  NameValueMap &snapshot = prelude_snapshot();
+  for (const ByteString &d : removed) {
+    // The main expression reaches no undefined name after the alive check.
+    brem_assert(d->length != 0);
+    auto s = snapshot.find(d);
+    if (s != snapshot.end())
+      name_value_map_set(defs, share_bytes(d), copy_value(s->second));
+    else
+      name_value_map_erase(defs, share_bytes(d));
+  }
+  free_name_set(removed);
+  free_name_value_map(snapshot);
+}
+
+// ------------------------------------------------------------ binder renaming
+
+// Renames every binder that is not one letter to the first letter the
+// definition does not bind yet; more than 26 binder names fail "place".
+bool rename_binders(ErrorReport &r) {
+  for (auto &e : definition_table()) {
+    NameList others = nonletter_binders(copy_value(e.second));
+    NameList letters = letter_binders(copy_value(e.second));
+    if (list_length(copy_value(others)) + list_length(copy_value(letters)) >
+        MAX_BINDERS) {
+      release_value(others);
+      release_value(letters);
+      if (e.first->length == 0)
+        set_failure(r, "place", make_bytes("Place error."), make_bytes(""),
+                    make_bytes(""));
+      else
+        set_failure(r, "place",
+                    join(make_bytes("Place error in function "),
+                         share_bytes(e.first), make_bytes(".")),
+                    shorten_text(share_bytes(e.first)), make_bytes(""));
+      return false;
+    }
+    bool used[26] = {};
+    for (Node *p = letters; is_app(p); p = app_arg(p))
+      used[atom_chars(app_fun(p))[0] - 'a'] = true;
+    release_value(letters);
+    Value v = e.second;
+    for (Node *p = others; is_app(p); p = app_arg(p)) {
+      int c = 0;
+      while (used[c]) c++; // a free letter exists: at most 26 names in all
+      brem_assert(c < 26);
+      used[c] = true;
+      v = rename_binder(v, normalize_name(atom_text(app_fun(p))),
+                        (uint8_t)('a' + c));
+    }
+    e.second = v;
+    release_value(others);
+  }
+  return true;
+}
+
+// ------------------------------------------------------------ arity
+
+bool check_arity(ErrorReport &r) {
+  for (auto &e : definition_table()) {
+    int count = 0;
+    const Node *v = e.second;
+    // ((\ y) b): one more parameter, then b.
+    while (is_app(v) && is_app(app_fun(v)) && is_atom(app_fun(app_fun(v))) &&
+           atom_chars(app_fun(app_fun(v)))[0] == '\\') {
+      if (++count > MAX_ARITY) {
+        set_failure(r, "arity",
+                    join(make_bytes("Arity of function "),
+                         share_bytes(e.first),
+                         make_bytes(" may not exceed ten.")),
+                    shorten_text(share_bytes(e.first)), make_bytes(""));
+        return false;
+      }
+      v = app_arg(v);
+    }
+  }
+  return true;
+}
+
+// ------------------------------------------------------------ unbound locals
+
+// The free-variable set of a term (bit i for the letter 'a' + i), by the
+// rules of node annotation but without writing any header:
+//   letter atom c         {c}; any other atom {}
+//   ((\ w) B)             free(B) - free((\ w))
+//   (({ w) E)             free(E)
+//   ((({ w) E) B)         free((({ w) E)) | (free(B) - free(w))
+//   (F X)                 free(F) | free(X)
+// Nodes held more than once are computed once.
+uint32_t free_letters(const Node *root) {
+  struct Item {
+    const Node *node;
+    bool ready; // both parts are on the value stack
+  };
+  std::vector<Item> work{{root, false}};
+  std::vector<uint32_t> values;
+  std::unordered_map<const Node *, uint32_t> shared;
+  auto atom_set = [](const Node *a) -> uint32_t {
+    const uint8_t *t = atom_chars(a);
+    return t[0] >= 'a' && t[0] <= 'z' && t[1] == 0 ? uint32_t(1) << (t[0] - 'a')
+                                                    : 0;
+  };
+  while (!work.empty()) {
+    Item item = work.back();
+    work.pop_back();
+    const Node *n = item.node;
+    if (is_atom(n)) {
+      values.push_back(atom_set(n));
+      continue;
+    }
+    if (!item.ready) {
+      if (node_refs(n) > 1) {
+        auto it = shared.find(n);
+        if (it != shared.end()) {
+          values.push_back(it->second);
+          continue;
+        }
+      }
+      work.push_back({n, true});
+      work.push_back({app_arg(n), false});
+      work.push_back({app_fun(n), false});
+      continue;
+    }
+    uint32_t fx = values.back();
+    values.pop_back();
+    uint32_t ff = values.back();
+    values.pop_back();
+    const Node *f = app_fun(n);
+    uint32_t fv;
+    if (is_app(f) && is_atom(app_fun(f)) && atom_chars(app_fun(f))[0] == '\\') {
+      fv = fx & ~ff;
+    } else if (is_app(f) && is_atom(app_fun(f)) &&
+               atom_chars(app_fun(f))[0] == '{') {
+      fv = fx;
+    } else if (is_app(f) && is_app(app_fun(f)) &&
+               is_atom(app_fun(app_fun(f))) &&
+               atom_chars(app_fun(app_fun(f)))[0] == '{') {
+      // Every binder is an atom once the funky check has passed.
+      const Node *w = app_arg(app_fun(f));
+      brem_assert(is_atom(w));
+      fv = ff | (fx & ~atom_set(w));
+    } else {
+      fv = ff | fx;
+    }
+    if (node_refs(n) > 1) shared.emplace(n, fv);
+    values.push_back(fv);
+  }
+  brem_assert(values.size() == 1);
+  return values.back();
+}
+
+bool check_locals(ErrorReport &r) {
+  for (auto &e : definition_table()) {
+    uint32_t fv = free_letters(e.second);
+    if (fv == 0) continue;
+    char letter[2] = {(char)('a' + __builtin_ctz(fv)), 0};
+    if (e.first->length == 0)
+      set_failure(r, "local",
+                  join(make_bytes("Local variable "), make_bytes(letter),
+                       make_bytes(" unbound.")),
+                  make_bytes(""), make_bytes(letter));
+    else
+      set_failure(r, "local",
+                  join(make_bytes("Local variable "), make_bytes(letter),
+                       make_bytes(" unbound in function "),
+                       share_bytes(e.first), make_bytes(".")),
+                  abbreviate_balanced(share_bytes(e.first)),
+                  make_bytes(letter));
+    return false;
+  }
+  return true;
+}
+
+// ------------------------------------------------------------ place markers
+
+// Evaluation may add or replace entries, so the walk goes from key to the
+// next key of the table as it stands after each definition.
+void wrap_all_places() {
+  NameValueMap &defs = definition_table();
+  auto it = defs.begin();
+  while (it != defs.end()) {
+    ByteString key = share_bytes(it->first);
+    Value wrapped = wrap_places(share_bytes(key), copy_value(it->second));
+    name_value_map_set(defs, share_bytes(key), wrapped);
+    it = defs.upper_bound(key);
+    release_bytes(key);
+  }
+}
+
+// ------------------------------------------------------------ interning
+
+// Shares equal subterms of all definitions and leaves in the InternTable
+// exactly the distinct subterms in normal form: the outcome of interning
+// every definition into the emptied table and then erasing every entry
+// that is not in normal form. The sharing is found by hash-consing
+// bottom-up (once both parts of a node are shared nodes, an equal node has
+// the very same parts), so only the values that stay in the table go
+// through its structural order; a long chain of redexes is never compared
+// against its own suffixes.
+struct PairHash {
+  size_t operator()(const std::pair<Node *, Node *> &p) const {
+    uint64_t a = (uint64_t)(uintptr_t)p.first, b = (uint64_t)(uintptr_t)p.second;
+    uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full);
+    return (size_t)(h ^ (h >> 29));
+  }
+};
+
+struct SharedNodes {
+  // Each map holds one reference to every shared node it lists.
+  std::unordered_map<std::string, Node *> atoms; // text -> shared atom
+  std::unordered_map<std::pair<Node *, Node *>, Node *, PairHash> apps;
+  // Original node held more than once -> its shared node (borrowed; the
+  // originals stay alive in `originals` until the pass is over, so no
+  // address is reused). A node held once is reached once and not listed.
+  std::unordered_map<Node *, Node *> seen;
+  std::vector<Value> originals;
+  std::vector<Node *> order; // shared nodes, parts before the nodes above
+};
+
+Node *share_atom(SharedNodes &s, Node *a) {
+  std::string text((const char *)atom_chars(a), (size_t)atom_length_of(a));
+  auto [it, fresh] = s.atoms.emplace(std::move(text), a);
+  if (fresh) {
+    retain_node(a);
+    s.order.push_back(a);
+  }
+  return it->second;
+}
+
+// (F X) with F ~ F', X ~ X' => the shared (F' X'); n itself when its parts
+// are shared already.
+Node *share_application(SharedNodes &s, Node *n, Node *f, Node *x) {
+  auto [it, fresh] = s.apps.emplace(std::make_pair(f, x), nullptr);
+  if (fresh) {
+    if (f == app_fun(n) && x == app_arg(n)) {
+      retain_node(n);
+      it->second = n;
+    } else {
+      it->second = make_application(copy_value(f), copy_value(x));
+    }
+    s.order.push_back(it->second);
+  }
+  return it->second;
+}
+
+Node *share_term(SharedNodes &s, Node *root) {
+  struct Item {
+    Node *node;
+    bool ready;
+  };
+  std::vector<Item> work{{root, false}};
+  std::vector<Node *> done; // shared forms of finished nodes
+  while (!work.empty()) {
+    Item item = work.back();
+    work.pop_back();
+    Node *n = item.node;
+    if (!item.ready) {
+      if (node_refs(n) > 1) {
+        auto it = s.seen.find(n);
+        if (it != s.seen.end()) {
+          done.push_back(it->second);
+          continue;
+        }
+      }
+      if (is_atom(n)) {
+        bool held_more = node_refs(n) > 1;
+        Node *a = share_atom(s, n);
+        if (held_more) s.seen.emplace(n, a);
+        done.push_back(a);
+        continue;
+      }
+      work.push_back({n, true});
+      work.push_back({app_arg(n), false});
+      work.push_back({app_fun(n), false});
+      continue;
+    }
+    Node *x = done.back();
+    done.pop_back();
+    Node *f = done.back();
+    done.pop_back();
+    bool held_more = node_refs(n) > 1;
+    Node *shared = share_application(s, n, f, x);
+    if (held_more) s.seen.emplace(n, shared);
+    done.push_back(shared);
+  }
+  brem_assert(done.size() == 1);
+  return done.back();
+}
+
+void intern_definitions() {
+  destroy_intern_table(); // erase every entry
+  SharedNodes s;
+  for (auto &e : definition_table()) {
+    Node *shared = share_term(s, e.second);
+    s.originals.push_back(e.second);
+    e.second = copy_value(shared);
+  }
+  InternTable &table = intern_table();
+  for (Node *n : s.order)
+    if (node_is_normal_form(n)) intern_set_insert(table, copy_value(n));
+  for (Node *n : s.order) release_value(n);
+  for (Value v : s.originals) release_value(v);
+}
+
+void annotate_definitions() {
+  for (auto &e : definition_table()) annotate_in_place(e.second);
+}
+
+bool run_checks(ErrorReport &r) {
+  define_struct_layout_table();
+  for (auto &e : definition_table()) e.second = expand_pair_binders(e.second);
+  if (!check_funky_keys(r)) return false;
+  if (!check_alive(r)) return false;
+  clean_tainted();
+  if (!rename_binders(r)) return false;
+  if (!check_arity(r)) return false;
+  // Before any evaluation: a closed marker must not reach an open term.
+  if (!check_locals(r)) return false;
+  wrap_all_places();
+  intern_definitions();
+  annotate_definitions();
+  return true;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ interface
+
+Value find_funky_key(Value term) {
+  brem_assert(term != nullptr);
+  std::vector<Node *> stack{term};
+  Node *found = nullptr;
+  while (!stack.empty() && !found) {
+    Node *t = stack.back();
+    stack.pop_back();
+    if (is_atom(t)) continue; // an atom has no offender
+    Node *f = app_fun(t), *x = app_arg(t);
+    if (is_atom(f)) {
+      stack.push_back(x); // (f x), f an atom: x only
+      continue;
+    }
+    Node *h = app_fun(f), *y = app_arg(f);
+    if (is_atom(h)) {
+      if (atom_is(h, "\\")) {
+        // ((\ y) b): the form itself, or b
+        if (!is_definable_binder(y)) found = t;
+        else stack.push_back(x);
+      } else {
+        // ((g y) x), g another atom: y, then x
+        stack.push_back(x);
+        stack.push_back(y);
+      }
+      continue;
+    }
+    if (atom_is(app_fun(h), "{")) {
+      // ((({ w) e) b): the form itself, or e, then b
+      if (!is_definable_binder(app_arg(h))) {
+        found = t;
+      } else {
+        stack.push_back(x);
+        stack.push_back(y);
+      }
+      continue;
+    }
+    // ((h y) x), h an application: (h y), then x
+    stack.push_back(x);
+    stack.push_back(f);
+  }
+  Value r = found ? copy_value(found) : make_empty_atom();
+  release_value(term);
+  return r;
+}
+
+void compile_program(ErrorReport &report) {
+  ErrorReport r = make_error_report();
+  run_checks(r);
+  assign_error_report(report, r);
+  destroy_error_report(r);
+}

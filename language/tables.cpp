@@ -1,17 +1,32 @@
-// tables.cpp - the global tables, created on first use.
+// tables.cpp - the global tables, created on first use and destroyed at
+// process exit in the reverse order of their creation (function-local
+// statics). Once the first of them is destroyed, finalisers no longer run:
+// they would evaluate against tables that are already gone.
 #include "language/tables.h"
 
+namespace {
+
+template <class Table, void (*Free)(Table &)> struct ExitTable {
+  Table table;
+  ~ExitTable() {
+    finalisers_enabled = false;
+    Free(table);
+  }
+};
+
+} // namespace
+
 NameValueMap &definition_table() {
-  static NameValueMap table;
-  return table;
+  static ExitTable<NameValueMap, free_name_value_map> holder;
+  return holder.table;
 }
 
 NameSet &no_memo_set() {
-  static NameSet set;
-  return set;
+  static ExitTable<NameSet, free_name_set> holder;
+  return holder.table;
 }
 
 NameValueMap &prelude_snapshot() {
-  static NameValueMap snapshot;
-  return snapshot;
+  static ExitTable<NameValueMap, free_name_value_map> holder;
+  return holder.table;
 }

@@ -10,6 +10,7 @@
 
 #include "language/reduce.h"
 #include "runtime/annotate.h"
+#include "runtime/map.h"
 
 volatile sig_atomic_t interrupt_pending = 0;
 InterruptAction interrupt_action = nullptr;
@@ -43,7 +44,9 @@ inline bool is_strict_let(Node *t) {
   Node *h = app_fun(t);
   if (!is_app(h)) return false;
   Node *g = app_fun(h);
-  return is_app(g) && atom_is(app_fun(g), "{");
+  if (!is_app(g)) return false;
+  Node *c = app_fun(g);
+  return is_atom(c) && atom_chars(c)[0] == '{' && atom_chars(c)[1] == 0;
 }
 
 } // namespace
@@ -51,6 +54,8 @@ inline bool is_strict_let(Node *t) {
 void evaluate(Value *out, Value term) {
   brem_assert(out != nullptr);
   brem_assert(term != nullptr);
+  // The definitions may have changed since the last evaluation.
+  name_table_epoch++;
   Machine m;
   Node *t = term;
   for (;;) {

@@ -48,16 +48,57 @@ bool is_reverse_application(Node *v) {
 }
 
 // Whether the definition of T is still the prelude's, so that ((T y) v)
-// may be reduced to (v y) at once. The last definition node seen to be the
-// prelude's form is remembered.
+// may be reduced to (v y) at once. Answered once per epoch of the tables.
 bool t_is_reverse_application() {
+  static uint64_t epoch = 0;
+  static NameValueEntry *entry = nullptr;
   static Node *known = nullptr;
-  NameValueEntry *e = name_map_find_cstring(definition_table(), "T");
-  if (!e) return false;
-  if (e->second == known) return true;
-  if (!is_reverse_application(e->second)) return false;
-  known = e->second;
+  if (epoch != name_table_epoch) {
+    entry = name_map_find_cstring(definition_table(), "T");
+    epoch = name_table_epoch;
+  }
+  if (!entry) return false;
+  if (entry->second == known) return true;
+  if (!is_reverse_application(entry->second)) return false;
+  known = entry->second;
   return true;
+}
+
+// What a head atom's name resolves to: its builtin entry, else its
+// definition entry (either may be null). Cached per atom node in a small
+// direct-mapped table; a cached atom is retained, so its address cannot
+// be reused by another atom while the cache refers to it, and an entry is
+// trusted only within the epoch it was filled in.
+struct Resolution {
+  BuiltinRegistryEntry *builtin;
+  NameValueEntry *definition;
+};
+
+struct ResolutionSlot {
+  Node *atom = nullptr;
+  uint64_t epoch = 0;
+  Resolution resolution{nullptr, nullptr};
+};
+
+constexpr size_t RESOLUTION_SLOTS = 4096;
+ResolutionSlot resolution_cache[RESOLUTION_SLOTS];
+
+Resolution resolve_head(Node *h) {
+  size_t i = ((uintptr_t)h >> 4) % RESOLUTION_SLOTS;
+  ResolutionSlot &slot = resolution_cache[i];
+  if (slot.atom == h && slot.epoch == name_table_epoch) return slot.resolution;
+  const uint8_t *text = atom_chars(h);
+  int64_t n = (int64_t)strlen((const char *)text);
+  Resolution r;
+  r.builtin = registry_find_text(text, n);
+  r.definition = r.builtin ? nullptr
+                           : name_map_find(definition_table(), make_bytes_from(text, n));
+  retain_node(h);
+  if (slot.atom) release_node(slot.atom);
+  slot.atom = h;
+  slot.epoch = name_table_epoch;
+  slot.resolution = r;
+  return r;
 }
 
 // The argument list a1..an of t and its head h (kept by t).
@@ -90,7 +131,9 @@ Node *stop(Machine &m, Node *r) {
 
 // ((\ x) b): the head of the head is exactly the backslash.
 bool is_lambda_form(Node *t) {
-  return is_app(t) && is_app(app_fun(t)) && atom_is(app_fun(app_fun(t)), "\\");
+  if (!is_app(t) || !is_app(app_fun(t))) return false;
+  Node *b = app_fun(app_fun(t));
+  return is_atom(b) && atom_chars(b)[0] == '\\' && atom_chars(b)[1] == 0;
 }
 
 // The letter of a binder atom (an application binder reads as empty).
@@ -124,9 +167,12 @@ Node *reduce_application(Machine &m, Node *t) {
   uint8_t c = zits ? 0 : atom_chars(h)[0];
 
   // 1. Builtin: the handler reads its arguments off the call node t.
-  if (!zits && is_atom(h)) {
-    const uint8_t *text = atom_chars(h);
-    if (BuiltinRegistryEntry *b = registry_find_text(text, (int64_t)strlen((const char *)text))) {
+  Resolution res{nullptr, nullptr};
+  bool named = !zits && is_atom(h) && c != '\n' && c != '(' && c != ' ' &&
+               !(c >= '0' && c <= '9') && c != ')' && c != ']';
+  if (named) res = resolve_head(h);
+  if (named) {
+    if (BuiltinRegistryEntry *b = res.builtin) {
       Value r = nullptr;
       b->second.handler(&r, t);
       brem_assert(r != nullptr);
@@ -213,10 +259,10 @@ Node *reduce_application(Machine &m, Node *t) {
     return stop(m, r);
   } else {
     // 11. Definition.
-    ByteString name = atom_text(h);
-    NameValueEntry *e = name_map_find(definition_table(), share_bytes(name));
+    NameValueEntry *e = res.definition;
     if (!e) {
       // Undefined at run time: stop with "]" + name.
+      ByteString name = atom_text(h);
       r = prefixed_atom(']', name);
       release_bytes(name);
       release_value(t);
@@ -237,12 +283,11 @@ Node *reduce_application(Machine &m, Node *t) {
       r = copy_value(body);
       for (int i = binders - 1; i >= 0; i--)
         r = substitute(r, copy_value(s.arg(i)), letters[i]);
-    } else if (name_set_find(no_memo_set(), share_bytes(name))) {
+    } else if (name_set_find(no_memo_set(), share_bytes(e->first))) {
       r = copy_value(d); // NAME(): evaluated afresh at each use
     } else if (is_atom(d) && atom_chars(d)[0] == ')') {
       // The black hole: the value is needed while it is computed.
-      r = prefixed_atom(')', name);
-      release_bytes(name);
+      r = prefixed_atom(')', e->first);
       release_value(t);
       return stop(m, r);
     } else if (node_is_normal_form(d)) {
@@ -251,9 +296,8 @@ Node *reduce_application(Machine &m, Node *t) {
       // Memoise: the black hole goes in, (")name" d) computes the value.
       Node *term = d; // the table's reference moves to the update term
       e->second = atom_value(")");
-      r = make_application(prefixed_atom(')', name), term);
+      r = make_application(prefixed_atom(')', e->first), term);
     }
-    release_bytes(name);
   }
   release_value(t);
   return r;

@@ -204,9 +204,11 @@ void annotate_in_place(Node *root) {
     annotate_application(root);
     return;
   }
-  std::vector<Node *> stack;
+  // One stack for every walk, kept between calls (no allocation per walk).
+  static std::vector<Node *> stack;
+  const size_t base = stack.size();
   stack.push_back(root);
-  while (!stack.empty()) {
+  while (stack.size() > base) {
     Node *n = stack.back();
     if (node_is_annotated(n)) {
       stack.pop_back();

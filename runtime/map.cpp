@@ -3,6 +3,8 @@
 
 // ------------------------------------------------------------ NameValueMap
 
+uint64_t name_table_epoch = 1;
+
 NameValueEntry *name_map_find(NameValueMap &m, ByteString key) {
   auto it = m.find(key);
   release_bytes(key);
@@ -19,12 +21,14 @@ Value &name_value_map_find_or_insert(NameValueMap &m, ByteString key) {
     release_bytes(key);
     return it->second;
   }
+  name_table_epoch++;
   return m.emplace(key, make_empty_atom()).first->second;
 }
 
 void name_value_map_set(NameValueMap &m, ByteString key, Value v) {
   auto it = m.find(key);
   if (it == m.end()) {
+    name_table_epoch++;
     m.emplace(key, v);
     return;
   }
@@ -38,6 +42,7 @@ NameValueMap::iterator name_value_map_erase_at(NameValueMap &m,
                                                NameValueMap::iterator it) {
   ByteString key = it->first;
   Value v = it->second;
+  name_table_epoch++;
   auto next = m.erase(it);
   release_value(v);
   release_bytes(key);

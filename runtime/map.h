@@ -37,6 +37,11 @@ using PlaceLineSet = std::multiset<int64_t>;
 
 // ------------------------------------------------------------ NameValueMap
 
+// Bumped whenever an entry is inserted into or erased from a NameValueMap
+// through the functions below, and at the start of every evaluation: the
+// machine's cache of resolved names is valid only within one epoch.
+extern uint64_t name_table_epoch;
+
 NameValueEntry *name_map_find(NameValueMap &m, ByteString key);
 NameValueEntry *name_map_find_cstring(NameValueMap &m, const char *key);
 // The value slot for key; a missing key is first inserted with the empty

@@ -88,6 +88,7 @@ static inline void drop(Node *n) {
 // Frees one node whose count has just reached zero and queues the release
 // of its children, function part first (it ends up on top of the stack).
 static void dismantle(Node *n) {
+  if (__builtin_expect(zits_side_entries != 0, 0)) drop_zits_side_entry(n);
   if (is_atom(n)) {
     if (atom_chars(n)[0] == '\n') {
       int64_t slots = node_aux(n);
@@ -150,6 +151,7 @@ Node *make_atom_raw(const void *p, int64_t n) {
   uint8_t c = n ? t[0] : 0;
   if ((c >= '0' && c <= '9') || c == '[') {
     if ((uint64_t)n < AUX_LIMIT) set_aux_field(a, (uint64_t)n);
+    else if (c == '[') record_long_zits_length(a, n); // NUL bytes may follow
   }
   return a;
 }
@@ -286,6 +288,8 @@ int64_t atom_length_of(const Node *v) {
   if ((t[0] >= '0' && t[0] <= '9') || t[0] == '[') {
     uint32_t aux = node_aux(v);
     if (aux) return aux;
+    int64_t recorded = t[0] == '[' ? recorded_zits_length(v) : -1;
+    if (recorded >= 0) return recorded;
   }
   return (int64_t)strlen((const char *)t);
 }
@@ -304,6 +308,8 @@ ByteString atom_text(const Value &v) {
   if ((c >= '0' && c <= '9') || c == '[') {
     uint32_t aux = node_aux(v);
     if (aux) return make_bytes_from(t, aux);
+    int64_t recorded = c == '[' ? recorded_zits_length(v) : -1;
+    if (recorded >= 0) return make_bytes_from(t, recorded);
     int64_t n = c == '[' ? scan_bracket_length(t)
                          : (int64_t)strlen((const char *)t);
     brem_assert((uint64_t)n >= AUX_LIMIT);

@@ -26,6 +26,7 @@
 // make_atom_from_bytes which return count 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -133,6 +134,19 @@ void assign_value(Value &dst, const Value &src);
 using TodoFinaliser = void (*)(Node *x, Node *y);
 extern TodoFinaliser todo_finaliser;
 extern bool finalisers_enabled;
+
+// ------------------------------------------------- bracket-text side entries
+
+// A bracket-text atom of 2^26 bytes or more cannot cache its length in aux,
+// and a concatenation whose text address was handed out keeps a flattened
+// copy: both live in a side table of the bracket-text module (kinds/zits)
+// keyed by the node, zits_side_entries counting its entries. make_atom_raw
+// records the long lengths; destruction drops a node's entry.
+extern size_t zits_side_entries;
+void record_long_zits_length(Node *atom, int64_t n);
+// The recorded length of a long bracket-text atom, -1 when there is none.
+int64_t recorded_zits_length(const Node *atom);
+void drop_zits_side_entry(Node *n);
 
 // ------------------------------------------------------------ constructors
 

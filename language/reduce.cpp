@@ -6,6 +6,8 @@
 #include "kinds/hint.h"
 #include "kinds/number.h"
 #include "kinds/post.h"
+#include "kinds/real.h"
+#include "kinds/zits.h"
 #include "language/reduce.h"
 #include "language/registry.h"
 #include "language/rewrite.h"
@@ -186,8 +188,9 @@ Node *reduce_application(Machine &m, Node *t) {
 
   Node *r = nullptr;
   if (zits) {
-    // 6. Bracket text: not taken apart until the bracket-text kind is in.
-    r = atom_value("Z");
+    // 6. Bracket text h applied to x: "[]" gives ((x (X J)) K); x = G gives
+    // ((V first(h)) rest(h)); else ((x (X J)) list(h)).
+    r = reduce_zits_head(copy_value(h), copy_value(s.arg(0)));
   } else if (c == '\n') {
     // 2. Array h applied to x.
     Node *x = s.arg(0);
@@ -237,6 +240,9 @@ Node *reduce_application(Machine &m, Node *t) {
     else
       r = make_application(make_application(atom_value("V"), post_left(copy_value(h))),
                            post_right(copy_value(h)));
+  } else if (c == ' ') {
+    // 8. Real r applied to x: (bit_tree(r) x).
+    r = make_application(real_to_bit_tree(copy_value(h)), copy_value(s.arg(0)));
   } else if (c == ')') {
     // 9. Update ((")name" v)): store the value v under name, continue with v.
     Node *v = copy_value(s.arg(0));

@@ -82,7 +82,7 @@ void *entry_thread(void *p) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int brem_main(int argc, char **argv) {
   // A closed pipe shows up as a failed write, not as a silent death.
   signal(SIGPIPE, SIG_IGN);
 
@@ -100,3 +100,7 @@ int main(int argc, char **argv) {
   pthread_attr_destroy(&attr);
   return args.status;
 }
+
+#ifndef BREM_NO_MAIN
+int main(int argc, char **argv) { return brem_main(argc, argv); }
+#endif

@@ -13,6 +13,7 @@
 #include "runtime/map.h"
 
 volatile sig_atomic_t interrupt_pending = 0;
+uint64_t machine_steps = 0;
 InterruptAction interrupt_action = nullptr;
 
 namespace {
@@ -60,6 +61,7 @@ void evaluate(Value *out, Value term) {
   Node *t = term;
   for (;;) {
     if (__builtin_expect(interrupt_pending, 0) && interrupt_action) interrupt_action();
+    machine_steps++;
 
     if (node_is_normal_form(t)) {
       // A value returned to the nearest frame: (k' (x t)).

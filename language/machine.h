@@ -17,11 +17,15 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 
 #include "runtime/node.h"
 
 // Evaluates the closed term (consumed) and writes its normal form to *out.
 void evaluate(Value *out, Value term);
+
+// Machine steps taken so far in this process (for the benchmarks).
+extern uint64_t machine_steps;
 
 // Set asynchronously by the interrupt signal; every machine loop acts on it
 // between two steps.

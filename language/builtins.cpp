@@ -16,11 +16,12 @@
 #include "bindings/constants.h"
 #include "bindings/stream.h"
 #include "primitives/compare_ops.h"
+#include "primitives/life.h"
 #include "primitives/number_ops.h"
 
 const BuiltinRow BUILTIN_ROWS[BUILTIN_COUNT] = {
     // The language's own builtins.
-    {"assert",        1, builtin_unimplemented},
+    {"assert",        1, prim_assert},
     {"bond",          1, builtin_unimplemented},
     {"buck",          1, prim_buck},
     {"cape",          1, builtin_unimplemented},
@@ -93,8 +94,8 @@ const BuiltinRow BUILTIN_ROWS[BUILTIN_COUNT] = {
     {"rght",          1, builtin_unimplemented},
     {"road",          1, builtin_unimplemented},
     {"same",          2, prim_same},
-    {"tern",          1, builtin_unimplemented},
-    {"todo",          3, builtin_unimplemented},
+    {"tern",          1, prim_tern},
+    {"todo",          3, prim_todo},
     {"trim",          3, builtin_unimplemented},
     {"type",          1, builtin_unimplemented},
     {"wave",          1, prim_wave},

@@ -11,6 +11,7 @@
 #include "language/rewrite.h"
 #include "language/tables.h"
 #include "runtime/annotate.h"
+#include "runtime/intern.h"
 #include "runtime/text.h"
 
 volatile int run_phase = PHASE_DEFINING;
@@ -131,4 +132,8 @@ void clear_definitions() {
     release_value(old);
   }
   while (!defs.empty()) name_value_map_erase_at(defs, defs.begin());
+  // The intern table still holds the finished values of the definitions,
+  // finaliser pairs among them: emptying it now, with every other table
+  // intact, runs each of their finalisers once.
+  destroy_intern_table();
 }

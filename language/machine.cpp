@@ -50,6 +50,23 @@ inline bool is_strict_let(Node *t) {
   return is_atom(c) && atom_chars(c)[0] == '{' && atom_chars(c)[1] == 0;
 }
 
+// A frame ((B k) (T y)). An argument frame whose saved function part is
+// itself (T y) has exactly that shape, and counts as one.
+inline bool is_function_frame(const Frame &f) {
+  if (f.kind == FRAME_FUNCTION) return true;
+  if (f.kind != FRAME_ARGUMENT || !is_app(f.saved)) return false;
+  Node *h = app_fun(f.saved);
+  return is_atom(h) && atom_chars(h)[0] == 'T';
+}
+
+// The y of a function frame (its reference), the frame's reference consumed.
+inline Node *function_frame_argument(const Frame &f) {
+  if (f.kind == FRAME_FUNCTION) return f.saved;
+  Node *y = copy_value(app_arg(f.saved));
+  release_value(f.saved);
+  return y;
+}
+
 } // namespace
 
 void evaluate(Value *out, Value term) {
@@ -123,12 +140,12 @@ void evaluate(Value *out, Value term) {
       size_t n = m.frames.size();
       bool enough = n >= (size_t)a;
       for (int i = 0; enough && i < a; i++)
-        if (m.frames[n - 1 - i].kind != FRAME_FUNCTION) enough = false;
+        if (!is_function_frame(m.frames[n - 1 - i])) enough = false;
       if (enough) {
         for (int i = 0; i < a; i++) {
           Frame f = m.frames.back();
           m.frames.pop_back();
-          t = make_application(t, f.saved);
+          t = make_application(t, function_frame_argument(f));
         }
         t = reduce_application(m, t);
         continue;

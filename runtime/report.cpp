@@ -19,29 +19,6 @@
 
 namespace {
 
-// Collects bytes in a small buffer and hands them to a rope in pieces, so
-// that a byte-by-byte rendering costs one rope leaf per 256 bytes.
-struct RopeBuffer {
-  StringRope rope;
-  uint8_t buf[256];
-  int len;
-};
-
-void rope_buffer_start(RopeBuffer &b) {
-  b.rope = make_rope_leaf(make_bytes(""));
-  b.len = 0;
-}
-
-void rope_buffer_flush(RopeBuffer &b) {
-  if (b.len == 0) return;
-  b.rope = append_to_rope(b.rope, make_bytes_from(b.buf, b.len));
-  b.len = 0;
-}
-
-void rope_buffer_byte(RopeBuffer &b, uint8_t c) {
-  if (b.len == (int)sizeof b.buf) rope_buffer_flush(b);
-  b.buf[b.len++] = c;
-}
 
 void rope_buffer_cstring(RopeBuffer &b, const char *s) {
   for (; *s; s++) rope_buffer_byte(b, (uint8_t)*s);

@@ -277,6 +277,17 @@ void free_rope(RopeNode *root) {
   }
 }
 
+void rope_buffer_start(RopeBuffer &b) {
+  b.rope = make_rope_leaf(make_bytes(""));
+  b.len = 0;
+}
+
+void rope_buffer_flush(RopeBuffer &b) {
+  if (b.len == 0) return;
+  b.rope = append_to_rope(b.rope, make_bytes_from(b.buf, b.len));
+  b.len = 0;
+}
+
 // ------------------------------------------------------------- out streams
 
 OutStream stdout_stream{1};

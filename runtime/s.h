@@ -87,6 +87,20 @@ int64_t copy_rope_leaves(ByteString &target, const RopeNode *node,
 ByteString flatten_rope(const RopeNode *root);
 void free_rope(RopeNode *root);
 
+// Collects bytes in a small buffer and hands them to a rope in pieces, so
+// that a byte-by-byte rendering costs one rope leaf per 256 bytes.
+struct RopeBuffer {
+  StringRope rope;
+  uint8_t buf[256];
+  int len;
+};
+void rope_buffer_start(RopeBuffer &b);
+void rope_buffer_flush(RopeBuffer &b);
+inline void rope_buffer_byte(RopeBuffer &b, uint8_t c) {
+  if (b.len == (int)sizeof b.buf) rope_buffer_flush(b);
+  b.buf[b.len++] = c;
+}
+
 // ------------------------------------------------------------- out streams
 
 struct OutStream {

@@ -19,28 +19,6 @@ namespace {
 
 constexpr int64_t MESSAGE_LIMIT = 72;
 
-// Appends bytes to a rope through a small buffer, one leaf per 256 bytes.
-struct RopeBuffer {
-  StringRope rope;
-  uint8_t buf[256];
-  int len;
-};
-
-void rope_buffer_start(RopeBuffer &b) {
-  b.rope = make_rope_leaf(make_bytes(""));
-  b.len = 0;
-}
-
-void rope_buffer_flush(RopeBuffer &b) {
-  if (b.len == 0) return;
-  b.rope = append_to_rope(b.rope, make_bytes_from(b.buf, b.len));
-  b.len = 0;
-}
-
-void rope_buffer_byte(RopeBuffer &b, uint8_t c) {
-  if (b.len == (int)sizeof b.buf) rope_buffer_flush(b);
-  b.buf[b.len++] = c;
-}
 
 ByteString rope_buffer_finish(RopeBuffer &b) {
   rope_buffer_flush(b);

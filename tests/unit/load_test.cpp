@@ -96,6 +96,16 @@ TEST_F(LoadTest, EverySourceKindCompilesTheSameText) {
             "42");
 }
 
+TEST_F(LoadTest, LongCStringsAndNulBytes) {
+  // Read across page boundaries up to the first NUL.
+  std::string sum = "1";
+  for (int i = 0; i < 2100; i++) sum += "+1"; // over 4096 bytes
+  EXPECT_EQ(call(prim_load, "load", make_hint((int64_t)(uintptr_t)sum.c_str())),
+            "2101");
+  // A NUL byte inside a post is the empty array, data like any other.
+  EXPECT_EQ(call(prim_load, "load", make_post(make_bytes_from("K 5 \0", 5))), "5");
+}
+
 TEST_F(LoadTest, WrongKindsAndBadAddressesAnswerZ) {
   for (BuiltinHandler h : {prim_load, prim_road}) {
     EXPECT_EQ(call(h, "x", make_atom_value("00a")), "Z");           // numb

@@ -284,7 +284,7 @@ TEST(RandomBindings, SrandSeedsWithTheLow32Bits) {
   EXPECT_EQ(draws(8), FROM_ONE);
   EXPECT_EQ(text_of(call(bind_srand, {hint((INT64_C(1) << 32) + 1)})), "I");
   EXPECT_EQ(draws(8), FROM_ONE);
-  call(bind_srand, {hint(-1)}); // the seed 2^32 - 1
+  release_value(call(bind_srand, {hint(-1)})); // the seed 2^32 - 1
   uint32_t state = 0xffffffffu;
   for (int i = 0; i < 1000; i++) {
     state = rand_next_state(state);
@@ -294,7 +294,7 @@ TEST(RandomBindings, SrandSeedsWithTheLow32Bits) {
     EXPECT_LE(r, 32767);
   }
   // A wrong seed changes nothing.
-  call(bind_srand, {hint(1)});
+  release_value(call(bind_srand, {hint(1)}));
   EXPECT_TRUE(is_z(call(bind_srand, {post_of("7")})));
   EXPECT_EQ(draws(2), std::vector<int64_t>({41, 18467}));
 }

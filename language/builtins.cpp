@@ -16,6 +16,7 @@
 #include "bindings/constants.h"
 #include "bindings/stream.h"
 #include "primitives/compare_ops.h"
+#include "primitives/l.h"
 #include "primitives/life.h"
 #include "primitives/number_ops.h"
 
@@ -40,7 +41,7 @@ const BuiltinRow BUILTIN_ROWS[BUILTIN_COUNT] = {
     {"less",          2, prim_less},
     {"lisp",          1, builtin_unimplemented},
     {"lits",          1, builtin_unimplemented},
-    {"load",          1, builtin_unimplemented},
+    {"load",          1, prim_load},
     {"look",          2, builtin_unimplemented},
     {"lots",          1, builtin_unimplemented},
     {"mult",          2, prim_mult},
@@ -92,7 +93,7 @@ const BuiltinRow BUILTIN_ROWS[BUILTIN_COUNT] = {
     {"remn",          3, builtin_unimplemented},
     {"remo",          3, builtin_unimplemented},
     {"rght",          1, builtin_unimplemented},
-    {"road",          1, builtin_unimplemented},
+    {"road",          1, prim_road},
     {"same",          2, prim_same},
     {"tern",          1, prim_tern},
     {"todo",          3, prim_todo},

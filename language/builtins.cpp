@@ -21,6 +21,7 @@
 #include "bindings/strings.h"
 #include "bindings/timeproc.h"
 #include "primitives/compare_ops.h"
+#include "primitives/convert.h"
 #include "primitives/l.h"
 #include "primitives/life.h"
 #include "primitives/number_ops.h"
@@ -30,7 +31,7 @@ const BuiltinRow BUILTIN_ROWS[BUILTIN_COUNT] = {
     {"assert",        1, prim_assert},
     {"bond",          1, builtin_unimplemented},
     {"buck",          1, prim_buck},
-    {"cape",          1, builtin_unimplemented},
+    {"cape",          1, prim_cape},
     {"cent",          2, prim_cent},
     {"cmpr",          2, prim_cmpr},
     {"copy",          2, builtin_unimplemented},
@@ -39,12 +40,12 @@ const BuiltinRow BUILTIN_ROWS[BUILTIN_COUNT] = {
     {"dash",          2, prim_dash},
     {"diff",          2, prim_diff},
     {"gteq",          2, prim_gteq},
-    {"init",          1, builtin_unimplemented},
+    {"init",          1, prim_init},
     {"leaf",          1, builtin_unimplemented},
     {"leak",          1, builtin_unimplemented},
     {"left",          1, builtin_unimplemented},
     {"less",          2, prim_less},
-    {"lisp",          1, builtin_unimplemented},
+    {"lisp",          1, prim_lisp},
     {"lits",          1, builtin_unimplemented},
     {"load",          1, prim_load},
     {"look",          2, builtin_unimplemented},
@@ -56,7 +57,7 @@ const BuiltinRow BUILTIN_ROWS[BUILTIN_COUNT] = {
     {"powa",          2, prim_powa},
     {"rank",          1, builtin_unimplemented},
     {"raws",          2, prim_raws},
-    {"real",          1, builtin_unimplemented},
+    {"real",          1, prim_real},
     {"rech",          2, builtin_unimplemented},
     {"reci",          2, builtin_unimplemented},
     {"recj",          2, builtin_unimplemented},
@@ -103,9 +104,9 @@ const BuiltinRow BUILTIN_ROWS[BUILTIN_COUNT] = {
     {"tern",          1, prim_tern},
     {"todo",          3, prim_todo},
     {"trim",          3, builtin_unimplemented},
-    {"type",          1, builtin_unimplemented},
+    {"type",          1, prim_type},
     {"wave",          1, prim_wave},
-    {"zits",          1, builtin_unimplemented},
+    {"zits",          1, prim_zits},
     // The C runtime and socket bindings, and their constants.
     {"abort",         0, bind_abort},
     {"abs",           1, bind_abs},

@@ -23,6 +23,7 @@
 #include "bindings/stream.h"
 #include "bindings/strings.h"
 #include "bindings/timeproc.h"
+#include "primitives/access.h"
 #include "primitives/bits.h"
 #include "primitives/bytes.h"
 #include "primitives/compare_ops.h"
@@ -32,6 +33,7 @@
 #include "primitives/memory.h"
 #include "primitives/number_ops.h"
 #include "primitives/tree_access.h"
+#include "primitives/update.h"
 
 const BuiltinRow BUILTIN_ROWS[BUILTIN_COUNT] = {
     // The language's own builtins.
@@ -42,7 +44,7 @@ const BuiltinRow BUILTIN_ROWS[BUILTIN_COUNT] = {
     {"cent",          2, prim_cent},
     {"cmpr",          2, prim_cmpr},
     {"copy",          2, prim_copy},
-    {"cork",          3, builtin_unimplemented},
+    {"cork",          3, prim_cork},
     {"cray",          0, prim_cray},
     {"dash",          2, prim_dash},
     {"diff",          2, prim_diff},
@@ -55,14 +57,14 @@ const BuiltinRow BUILTIN_ROWS[BUILTIN_COUNT] = {
     {"lisp",          1, prim_lisp},
     {"lits",          1, prim_lits},
     {"load",          1, prim_load},
-    {"look",          2, builtin_unimplemented},
+    {"look",          2, prim_look},
     {"lots",          1, prim_lots},
     {"mult",          2, prim_mult},
     {"over",          2, prim_over},
     {"plus",          2, prim_plus},
     {"post",          2, prim_post},
     {"powa",          2, prim_powa},
-    {"rank",          1, builtin_unimplemented},
+    {"rank",          1, prim_rank},
     {"raws",          2, prim_raws},
     {"real",          1, prim_real},
     {"rech",          2, prim_rech},
@@ -110,7 +112,7 @@ const BuiltinRow BUILTIN_ROWS[BUILTIN_COUNT] = {
     {"same",          2, prim_same},
     {"tern",          1, prim_tern},
     {"todo",          3, prim_todo},
-    {"trim",          3, builtin_unimplemented},
+    {"trim",          3, prim_trim},
     {"type",          1, prim_type},
     {"wave",          1, prim_wave},
     {"zits",          1, prim_zits},

@@ -3,6 +3,8 @@
 // element width.
 #include "primitives/bytes.h"
 
+#include "primitives/update.h"
+
 #include <cstdint>
 
 #include "kinds/hint.h"
@@ -108,7 +110,7 @@ Value *checked_write(Text kind, int w, Value *out, Value call) {
     return finish(out, call, make_z());
   int64_t o = read_hint_of(offset), at = 0;
   uint64_t v = (uint64_t)read_hint_of(value);
-  bool in_place = call_argument_is_unshared(call, 1, 3) &&
+  bool in_place = argument_is_unshared(call, 3, 1) &&
                   (kind == Text::post || is_atom(text));
   if (in_place) {
     Bytes b = bytes_in_place(kind, text);
@@ -161,19 +163,6 @@ Value *unchecked_write(Text kind, int w, Value *out, Value call) {
 }
 
 } // namespace
-
-bool call_argument_is_unshared(const Node *call, int k, int n) {
-  brem_assert(call != nullptr && k >= 1 && k <= n);
-  const Node *p = call;
-  if (node_refs(p) != 1) return false;
-  for (int i = 0; i < n - k; i++) {
-    brem_assert(is_app(p));
-    p = app_fun(p);
-    if (node_refs(p) != 1) return false;
-  }
-  brem_assert(is_app(p));
-  return node_refs(app_arg(p)) == 1;
-}
 
 #define BYTE_HANDLERS(stem, kind, read, write)                                 \
   Value *prim_##stem##h(Value *o, Value c) { return read(kind, 1, o, c); }     \

@@ -14,7 +14,7 @@
 // written. A write stores the low W bytes of the value's two's-complement
 // form; into a bracket text it must keep the bracket weight ('[' +1, ']'
 // -1) of the W bytes it replaces. The text is changed in place only when
-// it is unshared (call_argument_is_unshared) and, for a bracket text, a
+// it is unshared (argument_is_unshared, primitives/update.h) and, for a bracket text, a
 // flat atom; otherwise a changed copy of the argument's kind is answered.
 //
 // Unchecked (red, rem): offset and value are read as magnitudes modulo
@@ -30,12 +30,6 @@
 
 #include "runtime/node.h"
 
-// True when argument k (1 = first) of the n-argument call is held by
-// nothing outside the call: the call node and every node of its spine
-// down to the one holding the argument have their only reference from the
-// caller, and the argument's only reference is its place in the call.
-// Reads the counts as they stand; call a handler's own handles first.
-bool call_argument_is_unshared(const Node *call, int k, int n);
 
 Value *prim_rech(Value *out, Value call);
 Value *prim_reci(Value *out, Value call);

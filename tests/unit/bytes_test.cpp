@@ -10,6 +10,7 @@
 #include "byte_calls.h"
 #include "kinds/hint.h"
 #include "primitives/bytes.h"
+#include "primitives/update.h"
 
 using namespace byte_calls;
 
@@ -241,18 +242,18 @@ TEST_F(Bytes, UncheckedFamiliesRefuseWrongKinds) {
 TEST(BytesUnshared, CountsAlongTheSpine) {
   Value x = make_atom_value("x"), y = make_atom_value("y");
   Value c = make_application(make_application(make_atom_value("f"), x), y);
-  EXPECT_TRUE(call_argument_is_unshared(c, 1, 2));
-  EXPECT_TRUE(call_argument_is_unshared(c, 2, 2));
+  EXPECT_TRUE(argument_is_unshared(c, 2, 1));
+  EXPECT_TRUE(argument_is_unshared(c, 2, 2));
   retain_node(x);
-  EXPECT_FALSE(call_argument_is_unshared(c, 1, 2));
-  EXPECT_TRUE(call_argument_is_unshared(c, 2, 2));
+  EXPECT_FALSE(argument_is_unshared(c, 2, 1));
+  EXPECT_TRUE(argument_is_unshared(c, 2, 2));
   release_node(x);
   retain_node(app_fun(c));
-  EXPECT_FALSE(call_argument_is_unshared(c, 1, 2));
-  EXPECT_TRUE(call_argument_is_unshared(c, 2, 2));
+  EXPECT_FALSE(argument_is_unshared(c, 2, 1));
+  EXPECT_TRUE(argument_is_unshared(c, 2, 2));
   release_node(app_fun(c));
   retain_node(c);
-  EXPECT_FALSE(call_argument_is_unshared(c, 2, 2));
+  EXPECT_FALSE(argument_is_unshared(c, 2, 2));
   release_node(c);
   release_value(c);
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <pthread.h>
 
+#include "bindings/host_sock.h"
 #include "language/entry.h"
 #include "language/source.h"
 #include "runtime/report.h"
@@ -47,6 +48,13 @@ void write_file_error_box(const char *name) {
 }
 
 int entry(int argc, char **argv) {
+  // The socket layer's start-up (it cannot fail on this host).
+  int started = host_socket_startup();
+  if (started != 0) {
+    printf("WSAStartup failed: %d\n", started);
+    fflush(stdout);
+    return -1;
+  }
   brem_assert(argc >= 1);
   if (argc == 1) {
     write_usage_banner();

@@ -74,8 +74,6 @@ Value j_cell(Value f, Value r) {
   return make_application(make_application(new_atom("J"), f), r);
 }
 
-inline bool is_zits_tag(const Node *n) { return (node_tag(n) & 0x7F) == TAG_ZITS; }
-
 // Byte length of a bracket-text atom's text.
 int64_t atom_zits_length(const Node *a) {
   uint32_t aux = node_aux(a);

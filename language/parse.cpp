@@ -53,7 +53,7 @@ constexpr ByteClasses make_byte_classes() {
     k.unary[c] = false;
   }
   for (int c = 'a'; c <= 'z'; c++) k.kind[c] = NAME_BYTE;
-  k.kind['_'] = NAME_BYTE;
+  k.kind[(uint8_t)'_'] = NAME_BYTE;
   for (int c = '0'; c <= '9'; c++) k.kind[c] = DIGIT_BYTE;
   const char *special = "~!@#$%^&*<>-|+/=\\.`'\":;?(){},[] \n";
   for (const char *p = special; *p; p++) k.kind[(uint8_t)*p] = SPECIAL_BYTE;

@@ -74,17 +74,6 @@ static bool is_todo_pair(const Node *f) {
   return is_app(f) && atom_is(app_fun(f), "todo");
 }
 
-static inline void drop(Node *n) {
-  // Called for a reference being released as part of a destruction.
-  uint64_t refs = n->header & REFS_MASK;
-  brem_assert(refs != 0);
-  if (refs > 1) {
-    n->header--;
-  } else {
-    release_stack.push_back(n);
-  }
-}
-
 // Frees one node whose count has just reached zero and queues the release
 // of its children, function part first (it ends up on top of the stack).
 static void dismantle(Node *n) {

@@ -103,6 +103,12 @@ int brem_main(int argc, char **argv) {
     // No room for the big stack: run on the main thread instead.
     entry_thread(&args);
   } else {
+    // Interrupts go to the interpreter's thread, so that a blocking read
+    // there is interrupted and the machine sees the interrupt at once.
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
     pthread_join(thread, nullptr);
   }
   pthread_attr_destroy(&attr);

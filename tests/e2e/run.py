@@ -12,6 +12,7 @@ A case is a folder. Its files:
   status      expected exit status as a number 0..255 or a signal name
               such as SIGABRT (default: 0)
   signal      "SIGINT <seconds>": send that signal after a delay
+  hold_stdin  (empty) with `signal`: keep standard input open until then
   setup       lines "mkdir NAME" or "file NAME" run in the work folder first
 
 Arguments may use {case} (the case folder) and {work} (the work folder).
@@ -71,8 +72,13 @@ def main():
         stdin = read(os.path.join(case, "stdin"))
         if sig:
             delay = float(sig[1]) if len(sig) > 1 else 0.5
+            hold = os.path.exists(os.path.join(case, "hold_stdin"))
             try:
-                out, err = proc.communicate(stdin, timeout=delay)
+                if hold:
+                    proc.wait(timeout=delay)
+                    out, err = proc.communicate(timeout=60)
+                else:
+                    out, err = proc.communicate(stdin, timeout=delay)
             except subprocess.TimeoutExpired:
                 proc.send_signal(getattr(signal, sig[0]))
                 out, err = proc.communicate(timeout=60)

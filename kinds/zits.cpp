@@ -128,6 +128,17 @@ struct WalkItem {
 // text without its final byte, ELEM an appended element (a character's
 // name becomes the character: CHECK looks at what FULL wrote from pos on).
 //   T((a b)) = BODY(a) ELEM(b) "]";  BODY((a b)) = BODY(a) ELEM(b)
+// When the text appended to out since pos is the name of a character,
+// that character replaces it.
+void collapse_char_name(std::string &out, int64_t pos) {
+  int64_t n = (int64_t)out.size() - pos;
+  int code = char_name_code((const uint8_t *)out.data() + pos, n);
+  if (code >= 0) {
+    out.resize((size_t)pos);
+    out.push_back((char)code);
+  }
+}
+
 void append_zits_text(std::string &out, const Node *v) {
   std::vector<WalkItem> stack;
   stack.push_back({v, 0, W_FULL});
@@ -165,15 +176,9 @@ void append_zits_text(std::string &out, const Node *v) {
         stack.push_back({w.n, 0, W_FULL});
       }
       break;
-    case W_CHECK: {
-      int64_t n = (int64_t)out.size() - w.pos;
-      int code = char_name_code((const uint8_t *)out.data() + w.pos, n);
-      if (code >= 0) {
-        out.resize((size_t)w.pos);
-        out.push_back((char)code);
-      }
+    case W_CHECK:
+      collapse_char_name(out, w.pos);
       break;
-    }
     case W_CLOSE:
       out.push_back(']');
       break;
@@ -533,15 +538,9 @@ bool append_list_text(std::string &out, const Node *t) {
       stack.push_back({nullptr, (int64_t)out.size(), W_CHECK});
       stack.push_back({w.n, 0, W_FULL});
       break;
-    case W_CHECK: {
-      int64_t n = (int64_t)out.size() - w.pos;
-      int code = char_name_code((const uint8_t *)out.data() + w.pos, n);
-      if (code >= 0) {
-        out.resize((size_t)w.pos);
-        out.push_back((char)code);
-      }
+    case W_CHECK:
+      collapse_char_name(out, w.pos);
       break;
-    }
     case W_CLOSE:
       out.push_back(']');
       break;

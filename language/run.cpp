@@ -131,9 +131,11 @@ void clear_definitions() {
     entry.second = defuse_todo(copy_value(old));
     release_value(old);
   }
-  while (!defs.empty()) name_value_map_erase_at(defs, defs.begin());
   // The intern table still holds the finished values of the definitions,
-  // finaliser pairs among them: emptying it now, with every other table
-  // intact, runs each of their finalisers once.
+  // finaliser pairs among them (a literal pair of the program text, or one
+  // a definition holds). Emptying it while every definition still stands
+  // runs each of their finalisers once, against the prelude and the
+  // program; only then do the definitions go.
   destroy_intern_table();
+  while (!defs.empty()) name_value_map_erase_at(defs, defs.begin());
 }

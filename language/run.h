@@ -21,7 +21,9 @@ void run_program(ErrorReport &report, char **args);
 // The value stored under the empty name, with one new reference.
 Value fetch_main_result();
 // Replaces every definition by a copy without pending finalisers (so each
-// dying finaliser runs once, here), then erases every entry.
+// dying finaliser runs once, here), empties the intern table while the
+// definitions still stand (running the finalisers of the pairs it held
+// last), then erases every entry.
 void clear_definitions();
 // The todo finaliser of released ((todo X) Y) values; armed by run_program
 // once the program is checked.

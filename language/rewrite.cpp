@@ -199,11 +199,19 @@ static inline Node *pop_rebuilt() {
   return n;
 }
 
-// The renamed binder: normalize_name of its text, or the letter when that
-// equals name.
+// The key of a binder met while renaming: normalize_name of a definable
+// name, and the binder itself when it is already a key ("+" left by an
+// earlier renaming of the same definition, which normalised "[+]").
+static ByteString binder_key(Node *binder) {
+  ByteString text = atom_text(binder);
+  if (text->length == 1 && is_operator_char(text->data[0])) return text;
+  return normalize_name(text);
+}
+
+// The renamed binder: its key, or the letter when that equals name.
 static Value renamed_binder(Node *binder, const ByteString &name,
                             uint8_t letter) {
-  ByteString key = normalize_name(atom_text(binder));
+  ByteString key = binder_key(binder);
   if (bytes_equal(key, name)) {
     release_bytes(key);
     return atom_of_letter(letter);

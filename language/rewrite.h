@@ -38,7 +38,8 @@ Value substitute(Value term, Value value, uint8_t letter);
 
 // The term with every binder and every atom whose text equals name renamed
 // to the one-letter text letter, regardless of scope. name must be a global
-// name; every binder met must be a definable name (it comes out normalised).
+// name; every binder met must be a definable name (it comes out normalised)
+// or the one-character key of one, as an earlier renaming leaves it.
 Value rename_binder(Value term, ByteString name, uint8_t letter);
 
 // The term with every strict let whose binder is a pair (P Q) of definable

@@ -220,6 +220,33 @@ TEST_F(CheckTest, RenamesNonLetterBindersToFreeLetters) {
   EXPECT_EQ(entry("gn"), "((\\ a) ((a 1) 2))");
 }
 
+TEST_F(CheckTest, OperatorBinderAfterAnotherNonLetterBinder) {
+  // "I" is renamed first and leaves the binder "[+]" normalised to "+";
+  // the renaming of "+" then takes that binder along. As a pair binder,
+  // the second name is bound by two of the three lets.
+  const struct {
+    const char *program;
+    const char *fn;
+  } cases[] = {
+      {"1,fn\\I\\[+]\\I+2", "((\\ a) ((\\ b) ((b a) 2)))"},
+      {"1,fn\\I{K}[+]{K}9", "((({ a) K) ((({ b) K) 9))"},
+      {"1,fn\\(I [+]){K}9",
+       "((({ b) K) ((({ a) (b K)) ((({ b) (b H)) 9)))"},
+      {"1,fn\\(I [~]){K}9",
+       "((({ b) K) ((({ a) (b K)) ((({ b) (b H)) 9)))"},
+      // "[*]" sorts before "[=]": it takes the first letter.
+      {"1,fn\\([=] [*]){K}9",
+       "((({ a) K) ((({ b) (a K)) ((({ a) (a H)) 9)))"},
+  };
+  for (const auto &c : cases) {
+    define(c.program);
+    EXPECT_EQ(compile().kind, "check") << c.program;
+    EXPECT_EQ(entry("fn"), c.fn) << c.program;
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(CheckTest, LayoutTableReplacesTheProgramsUnderscore) {
   define("1,_\\2");
   ASSERT_EQ(compile().kind, "check");

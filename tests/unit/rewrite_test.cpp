@@ -217,6 +217,9 @@ TEST_F(RewriteTest, RenameBinderCases) {
       // A binder that is not renamed still comes out normalised.
       {"((\\ [+]) (+ 1))", "zz", 'a', "((\\ +) (+ 1))"},
       {"((\\ [+]) (+ [+]))", "+", 'b', "((\\ b) (b [+]))"},
+      // A binder an earlier renaming left as the key "+" is renamed too.
+      {"((\\ +) (+ 1))", "+", 'c', "((\\ c) (c 1))"},
+      {"({ + K (+ H))", "+", 'd', "((({ d) K) (d H))"},
       {"((\\ x) ((\\ foo) (x foo)))", "foo", 'y',
        "((\\ x) ((\\ y) (x y)))"},
       {"(fo foox foo)", "foo", 'd', "((fo foox) d)"},

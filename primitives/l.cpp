@@ -22,7 +22,8 @@
 //   install    the definitions enter the DefinitionTable
 //   local      no unbound one-letter variable                  ("local")
 //              a failure here withdraws what install entered
-//   no-memo    NAME() names enter the NoMemoSet
+//   no-memo    NAME() names, dropped ones too, enter the NoMemoSet;
+//              nothing leaves it
 //   markers    closed marked expressions evaluated, others become place
 //              records
 //   intern     terms shared through the InternTable, which keeps only
@@ -410,14 +411,13 @@ bool check_locals(Compilation &c) {
   return true;
 }
 
+// Only inserts: the names of NAME() pieces, dropped ones among them, join
+// the NoMemoSet, and whatever the set already holds stays. A name an
+// earlier call left there (a dropped NAME() piece) is evaluated at every
+// use once a later call defines it, even in the plain form.
 void enter_no_memo_names(Compilation &c) {
   NameSet &global = no_memo_set();
   for (const ByteString &n : c.no_memo) name_set_insert(global, share_bytes(n));
-  // A plain definition is memoised, whatever an earlier dropped or erased
-  // definition of its name left in the set.
-  for (auto &e : c.locals)
-    if (e.first->length != 0 && !c.no_memo.count(e.first))
-      name_set_erase(global, share_bytes(e.first));
 }
 
 // Evaluating a marker may use (and memoise) a new definition, so each

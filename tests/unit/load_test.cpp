@@ -147,6 +147,19 @@ TEST_F(LoadTest, NoMemoPiecesAndLaterPlainPieces) {
   EXPECT_FALSE(no_memo("dd"));
 }
 
+TEST_F(LoadTest, DroppedNoMemoPieceKeepsItsNameInTheSet) {
+  // dz() uses the undefined zq: dropped, but its name joins the set.
+  EXPECT_EQ(load("1, dz()\\zq").value, "1");
+  EXPECT_FALSE(defined("dz"));
+  EXPECT_TRUE(no_memo("dz"));
+  // A later plain definition of dz stays in the set: every use evaluates
+  // the stored term again, which is never replaced by its value.
+  EXPECT_EQ(load("dz + dz, dz\\3 + 4").value, "14");
+  EXPECT_TRUE(no_memo("dz"));
+  EXPECT_EQ(load("dz").value, "7");
+  EXPECT_NE(definition("dz"), "7");
+}
+
 TEST_F(LoadTest, PiecesThatAreNotDefinitionsAreIgnored) {
   EXPECT_EQ(road("5, 7, ab cd, 12\\3, [x]\\3, Ab\\1,").value, "5");
 }

@@ -14,6 +14,7 @@
 #include "kinds/show.h"
 #include "language/machine.h"
 #include "language/rewrite.h"
+#include "language/run.h"
 #include "runtime/annotate.h"
 #include "runtime/text.h"
 
@@ -51,7 +52,9 @@ static Value wrap_marker(const ByteString &name, Node *marker, Value x_new,
   if (node_free_variables(x_new) == 0 && !is_u_atom) {
     // (m x) -> the value of x', computed once now.
     Value result;
+    marker_evaluation_depth++; // what the evaluation drops is finalised
     evaluate(&result, x_new);
+    marker_evaluation_depth--;
     *evaluated = true;
     return result;
   }

@@ -15,6 +15,7 @@
 #include "runtime/text.h"
 
 volatile int run_phase = PHASE_DEFINING;
+int marker_evaluation_depth = 0;
 
 namespace {
 
@@ -51,7 +52,9 @@ bool runnable(Node *x, Node *y) {
 // ((todo X) Y) loses its last reference: evaluate (X Y) once, when both are
 // closed values.
 void run_todo_finaliser(Node *x, Node *y) {
-  if (run_phase != PHASE_RUNNING && run_phase != PHASE_CLEARING) return;
+  if (run_phase != PHASE_RUNNING && run_phase != PHASE_CLEARING &&
+      marker_evaluation_depth == 0)
+    return;
   if (!runnable(x, y)) return;
   if (!node_is_normal_form(x) || !node_is_normal_form(y)) return;
   Value result = nullptr;
@@ -73,10 +76,10 @@ void install_todo_finaliser() { todo_finaliser = run_todo_finaliser; }
 
 void run_program(ErrorReport &report, char **args) {
   run_phase = PHASE_DEFINING;
+  install_todo_finaliser();
   compile_program(report);
   if (!report_is_check(report)) return;
   run_phase = PHASE_RUNNING;
-  install_todo_finaliser();
 
   // (main argument): the argument is the address of the vector's tail.
   Value arg = make_hint((int64_t)(intptr_t)args);

@@ -15,6 +15,11 @@ enum RunPhase : int {
 };
 extern volatile int run_phase;
 
+// Check-time evaluations of closed place markers under way. A pair that
+// such an evaluation drops runs its finaliser, as in any evaluation, while
+// the checker's own rewrites of the parsed text (before the run) run none.
+extern int marker_evaluation_depth;
+
 // Fills report: kind "check" when the run produced an integer (stored under
 // the empty name), else the first error.
 void run_program(ErrorReport &report, char **args);
@@ -26,5 +31,6 @@ Value fetch_main_result();
 // last), then erases every entry.
 void clear_definitions();
 // The todo finaliser of released ((todo X) Y) values; armed by run_program
-// once the program is checked.
+// before the checks, it acts in marker evaluations and once the program is
+// checked.
 void install_todo_finaliser();

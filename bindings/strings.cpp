@@ -2,10 +2,12 @@
 #include "bindings/strings.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "bindings/context.h"
 #include "bindings/convention.h"
 
 namespace {
@@ -24,10 +26,6 @@ constexpr ArgKind KINDS_ITI[] = {I, T, I};
 
 // The answer of a comparison the C runtime refuses (its _NLSCMPERROR).
 constexpr int32_t COMPARE_ERROR = INT32_MAX;
-
-// The position strtok goes on from when it is given 0: the C runtime keeps
-// one per thread. Null until the first string was given.
-thread_local char *strtok_position = nullptr;
 
 // The error result r of a call refused before it reached the C runtime:
 // errno EINVAL.
@@ -245,11 +243,13 @@ Value *bind_strtok(Value *out, Value call) {
   if (!begin_binding(bc, out, call, 2, KINDS_IT)) return out;
   char *s = (char *)binding_pointer(bc, 0);
   const char *delimiters = binding_text(bc, 1);
+  // The position to go on from when s is 0 is the context's.
+  char *&position = binding_context().strtok_position;
   char *r;
-  if (!delimiters || (!s && !strtok_position))
+  if (!delimiters || (!s && !position))
     r = refuse<char *>(nullptr);
   else
-    r = strtok_r(s, delimiters, &strtok_position);
+    r = strtok_r(s, delimiters, &position);
   return finish_binding(bc, out, result_address(r));
 }
 
@@ -282,6 +282,12 @@ Value *bind_strtok_r(Value *out, Value call) {
 Value *bind_strerror(Value *out, Value call) {
   BindingCall bc;
   if (!begin_binding(bc, out, call, 1, KINDS_I)) return out;
-  const char *r = strerror(binding_int(bc, 0));
-  return finish_binding(bc, out, result_address(r));
+  // The message is copied into the context's one buffer, which the next
+  // strerror call overwrites, as the C runtime's strerror does.
+  char *buffer = binding_context().strerror_buffer;
+  int saved = errno;
+  const char *m = strerror_r(binding_int(bc, 0), buffer, BINDING_STRERROR_SIZE);
+  if (m != buffer) snprintf(buffer, BINDING_STRERROR_SIZE, "%s", m);
+  errno = saved;
+  return finish_binding(bc, out, result_address(buffer));
 }

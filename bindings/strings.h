@@ -21,8 +21,12 @@
 // destination plus count passes the end of the address space, and a strtok
 // or strtok_r given 0 with no position left to go on from.
 //
-// strtok keeps its position between calls, one per thread as the C runtime
-// keeps it; strtok_r keeps it in the program's 8-byte save cell.
+// strtok keeps its position between calls in the binding context (one per
+// thread, as the C runtime keeps it, and a fresh one for `shut`, see
+// context.h); strtok_r keeps it in the program's 8-byte save cell.
+// strerror answers the address of the context's one message buffer, which
+// holds a copy of the host's message and the next strerror call
+// overwrites: two calls answer the same address.
 //
 // Every handler follows the six binding steps of convention.h.
 #pragma once

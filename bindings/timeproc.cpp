@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bindings/context.h"
 #include "bindings/convention.h"
 #include "language/interrupt.h"
 
@@ -25,15 +26,6 @@ constexpr ArgKind KINDS_I[] = {I};
 constexpr ArgKind KINDS_II[] = {I, I};
 constexpr ArgKind KINDS_T[] = {T};
 constexpr ArgKind KINDS_IITI[] = {I, I, T, I};
-
-// The C standard's text of asctime and ctime: 25 bytes and a NUL.
-constexpr int ASCTIME_SIZE = 26;
-
-// What the C runtime keeps per thread: the generator, the broken-down time
-// of gmtime and localtime, and the text of asctime and ctime.
-thread_local uint32_t rand_state = 1;
-thread_local struct tm tm_buffer;
-thread_local char asctime_buffer[ASCTIME_SIZE];
 
 static_assert(sizeof(time_t) == 8, "time_t cells are 8 bytes");
 static_assert(offsetof(struct tm, tm_isdst) == BINDING_TM_SIZE - 4,
@@ -78,7 +70,7 @@ bool asctime_fields_fit(const struct tm &t) {
 // the fields do not fit the form.
 char *asctime_of(const struct tm &t) {
   if (!asctime_fields_fit(t)) return refuse<char *>(nullptr);
-  return asctime_r(&t, asctime_buffer);
+  return asctime_r(&t, binding_context().asctime_buffer);
 }
 
 // The format with every %c (and %Ec) written as "%x %X", the C locale's
@@ -138,13 +130,13 @@ Value *bind_time(Value *out, Value call) {
 Value *bind_localtime(Value *out, Value call) {
   return cell_address(out, call, [](time_t t) -> const void * {
     tzset();
-    return localtime_r(&t, &tm_buffer);
+    return localtime_r(&t, &binding_context().tm_buffer);
   });
 }
 
 Value *bind_gmtime(Value *out, Value call) {
   return cell_address(out, call, [](time_t t) -> const void * {
-    return gmtime_r(&t, &tm_buffer);
+    return gmtime_r(&t, &binding_context().tm_buffer);
   });
 }
 
@@ -221,14 +213,15 @@ Value *bind_strftime(Value *out, Value call) {
 Value *bind_rand(Value *out, Value call) {
   BindingCall bc;
   take_binding_arguments(bc, call, 0);
-  rand_state = rand_next_state(rand_state);
-  return finish_binding(bc, out, result_int(rand_value_of_state(rand_state)));
+  uint32_t &state = binding_context().rand_state;
+  state = rand_next_state(state);
+  return finish_binding(bc, out, result_int(rand_value_of_state(state)));
 }
 
 Value *bind_srand(Value *out, Value call) {
   BindingCall bc;
   if (!begin_binding(bc, out, call, 1, KINDS_I)) return out;
-  rand_state = binding_uint(bc, 0);
+  binding_context().rand_state = binding_uint(bc, 0);
   return finish_binding(bc, out, result_unit());
 }
 

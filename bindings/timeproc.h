@@ -12,8 +12,8 @@
 // record of 36 bytes is enough; this host's own struct tm is longer, and
 // its further fields (the zone) are filled in from the local zone inside
 // the bindings. gmtime and localtime answer the address of one host record
-// per thread, whose first 36 bytes are the nine ints; asctime and ctime
-// answer the address of one 26-byte text buffer per thread. Each is
+// per binding context, whose first 36 bytes are the nine ints; asctime and
+// ctime answer the address of one 26-byte text buffer per context. Each is
 // overwritten by the next call that fills it.
 //
 // A null cell or record address (time excepted, which takes 0 for "no
@@ -24,7 +24,8 @@
 // 0.0 with errno EINVAL. strftime works in the C locale, where %c is "%x
 // %X" (month/day/two-digit year, a blank, 24-hour time).
 //
-// The random generator keeps one 32-bit state per thread, 1 until srand:
+// The random generator keeps one 32-bit state per binding context (one per
+// thread, and a fresh one for `shut`, see context.h), 1 until srand:
 // rand steps it to state * 214013 + 2531011 (mod 2^32) and answers bits 16
 // to 30, 0 to 32767. system answers the command's exit status (128 plus
 // the signal number when a signal ended it; -1 when no command could be

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "bindings/context.h"
 #include "language/machine.h"
 #include "language/run.h"
 #include "language/tables.h"
@@ -35,6 +36,9 @@ void write_after_banner() {
     NameValueEntry *e = name_map_find_cstring(definition_table(), "shut");
     if (e) {
       shut_running = 1;
+      // shut runs as on a thread of its own: its own random generator,
+      // errno, strtok position and buffers (never left: the process ends).
+      enter_fresh_binding_context();
       Value r = nullptr;
       evaluate(&r, copy_value(e->second));
       // An application has no first byte and never passes.

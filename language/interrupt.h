@@ -3,6 +3,8 @@
 //
 // The signal handler only notes the interrupt; the machine loops and the
 // entry act on it between steps, where no node or table is half changed.
+// shut is evaluated with a fresh binding context (bindings/context.h), as
+// on a thread of its own.
 #pragma once
 
 // Installs the handler for SIGINT (without SA_RESTART).

@@ -21,7 +21,9 @@
 // ---------------------------------------------------------------- assertion
 
 // Writes "ASSERTION FAILED:<file>:<line>\n" to the error stream, each piece
-// its own unbuffered write, then aborts. Never returns; a failing write of
+// its own unbuffered write, then aborts; <file> is the path of the source
+// file within the source tree, such as "runtime/annotate.cpp" (the build
+// maps the tree's own location away). Never returns; a failing write of
 // the message itself does not start a second report.
 [[noreturn]] void assertion_failed(const char *file, int line);
 

@@ -204,6 +204,12 @@ TEST(TextDeathTest, Contracts) {
                "ASSERTION FAILED:.*text.cpp");
 }
 
+TEST(TextDeathTest, AssertionNamesTheFileWithinTheSourceTree) {
+  // No build machine's directory before the path: the same text anywhere.
+  EXPECT_DEATH(set_word_bit(64, 1, 0),
+               "ASSERTION FAILED:runtime/text\\.cpp:[0-9]+\n");
+}
+
 TEST(TextDeathTest, RedvFailWritesItsLineThenAssertsAtTheCaller) {
   // Standard output goes to the error stream inside the child so that the
   // whole sequence can be matched.

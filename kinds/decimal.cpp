@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/oom.h"
+
 using D = DecimalBase;
 static constexpr uint64_t BASE = DecimalBase::BASE;
 static constexpr int LIMB_DIGITS = 18;
@@ -483,7 +485,7 @@ ByteString digits_power(ByteString a, ByteString e) {
     // An exponent of 2^64 or more: only a one-digit 0 or 1 (and the empty
     // string) stays representable; anything else cannot be held in memory.
     if (la <= 1 && (av.empty() || (av.size() == 1 && av[0] == 1))) return a;
-    abort();
+    out_of_memory();
   }
   if (eu == 1) return a;
   release_bytes(a);

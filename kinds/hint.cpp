@@ -11,6 +11,7 @@
 
 #include "kinds/decimal.h"
 #include "kinds/number.h"
+#include "runtime/oom.h"
 
 namespace {
 
@@ -534,7 +535,7 @@ Value hint_power(Value a, Value e) {
   // |a| >= 2: the result has at least e bits. Exponents beyond 2^40 ask
   // for more memory than any machine has; that ends the process like a
   // failed allocation.
-  if (!y.small || y.mag > ((uint64_t)1 << 40)) abort();
+  if (!y.small || y.mag > ((uint64_t)1 << 40)) out_of_memory();
   if (x.small && y.mag < 128) {
     // Small powers by square and multiply in 128 bits while they fit.
     u128 base = x.mag, acc = 1;

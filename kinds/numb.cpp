@@ -22,6 +22,7 @@
 #include "kinds/hint.h"
 #include "kinds/number.h"
 #include "kinds/real.h"
+#include "runtime/oom.h"
 #include "runtime/text.h"
 
 using B2 = BinaryBase;
@@ -889,12 +890,12 @@ Value numb_power(Value a, Value b) {
   if (unit && d.exp == 0) return scaled_numb(d.neg && odd, 1, 0); // (+-1)^n
   // (m 2^x)^n = m^n 2^(x n); anything else with n beyond a word cannot be
   // held in memory, nor can an exponent x n beyond 2^62.
-  if (n.size() > 1) abort();
+  if (n.size() > 1) out_of_memory();
   uint64_t k = n[0];
   Dyadic r;
   r.neg = d.neg && odd;
   __int128 ex = (__int128)d.exp * (__int128)k;
-  if (ex > ((__int128)1 << 62) || ex < -((__int128)1 << 62)) abort();
+  if (ex > ((__int128)1 << 62) || ex < -((__int128)1 << 62)) out_of_memory();
   r.exp = (int64_t)ex;
   if (unit) {
     r.mag = Limbs{1};

@@ -15,6 +15,7 @@
 #include "bindings/host_sock.h"
 #include "language/entry.h"
 #include "language/source.h"
+#include "runtime/oom.h"
 #include "runtime/report.h"
 #include "runtime/s.h"
 #include "runtime/text.h"
@@ -91,6 +92,7 @@ void *entry_thread(void *p) {
 } // namespace
 
 int brem_main(int argc, char **argv) {
+  install_out_of_memory_handler();
   // A closed pipe shows up as a failed write, not as a silent death.
   signal(SIGPIPE, SIG_IGN);
 
@@ -114,6 +116,21 @@ int brem_main(int argc, char **argv) {
   pthread_attr_destroy(&attr);
   return args.status;
 }
+
+// The sanitized build: a block the allocator cannot give comes back as null,
+// as from the C runtime, so that it takes the interpreter's own
+// out-of-memory end instead of the tool's report.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BREM_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define BREM_ADDRESS_SANITIZER 1
+#endif
+#ifdef BREM_ADDRESS_SANITIZER
+extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
 
 #ifndef BREM_NO_MAIN
 int main(int argc, char **argv) { return brem_main(argc, argv); }

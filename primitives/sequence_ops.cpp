@@ -16,6 +16,7 @@
 #include "kinds/real.h"
 #include "kinds/zits.h"
 #include "runtime/annotate.h"
+#include "runtime/oom.h"
 
 namespace {
 
@@ -58,23 +59,19 @@ Value make_text(char kind, ByteString bytes) {
   return kind == 'a' ? make_post(bytes) : make_zits(bytes);
 }
 
-// The count of a drop or a repeat, read exactly.
+// The count of a drop or a repeat: the hint read as a signed 64-bit
+// integer, a larger magnitude taken modulo 2^64 (2^64 + 1 counts 1, 2^63
+// counts -2^63).
 struct Count {
-  bool negative;
-  bool fits;         // |n| < 2^63
-  int64_t magnitude; // |n| when fits
-  int64_t value;     // n when fits
+  int64_t value;      // n
+  uint64_t magnitude; // |n|; 2^63 for n = -2^63, beyond every length
 };
 
 // n (consumed) must be a hint.
 Count read_count(Value n) {
   Count c;
-  c.negative = !hint_is_non_negative(copy_value(n));
-  // A hint's data bits are its magnitude's bit length plus one.
-  c.fits = number_bit_count(copy_value(n)) <= 64;
-  c.value = c.fits ? read_hint(copy_value(n)) : 0;
-  c.magnitude = c.value < 0 ? -c.value : c.value;
-  release_value(n);
+  c.value = read_hint(n);
+  c.magnitude = c.value < 0 ? 0 - (uint64_t)c.value : (uint64_t)c.value;
   return c;
 }
 
@@ -95,14 +92,14 @@ Value drop_text(Value s, char kind, const Count &c) {
   view_bytes(s, kind, view);
   int64_t len = view.n;
   Value r;
-  if (!c.fits || c.magnitude > len) {
+  if (c.magnitude > (uint64_t)len) {
     r = make_z();
-  } else if (c.magnitude == len) {
+  } else if (c.magnitude == (uint64_t)len) {
     r = make_atom_value(kind == 'a' ? "()" : "[]");
   } else {
     // n > 0: bytes n .. L-1 stay; n <= 0: bytes 0 .. L+n-1 stay.
     int64_t first = c.value > 0 ? c.value : 0;
-    int64_t kept = len - c.magnitude;
+    int64_t kept = len - (int64_t)c.magnitude;
     if (kind == 'u' && !sequence_bytes_balance(view.p + first, kept))
       r = make_z();
     else
@@ -116,13 +113,14 @@ Value drop_text(Value s, char kind, const Count &c) {
 Value drop_slots(Value s, const Count &c) {
   int64_t len = cray_length_of(s);
   Value r;
-  if (!c.fits || c.magnitude > len) {
+  if (c.magnitude > (uint64_t)len) {
     r = make_z();
   } else {
     // The reverse of the texts: n > 0 drops n slots at the back, n <= 0
     // drops -n slots in front.
-    int64_t first = c.value > 0 ? 0 : c.magnitude;
-    r = cray_slice(s, first, len - c.magnitude);
+    int64_t m = (int64_t)c.magnitude;
+    int64_t first = c.value > 0 ? 0 : m;
+    r = cray_slice(s, first, len - m);
   }
   release_value(s);
   return r;
@@ -133,14 +131,12 @@ Value repeat_text(Value s, char kind, const Count &c) {
   view_bytes(s, kind, view);
   int64_t len = view.n;
   Value r;
-  if (c.value == 0 && c.fits) {
-    r = make_atom_value(kind == 'a' ? "()" : "[]");
-  } else if (len == 0) {
+  if (c.value == 0 || len == 0) {
     r = make_atom_value(kind == 'a' ? "()" : "[]");
   } else {
-    // n copies of L bytes cannot be held when n L passes the address
-    // range: that ends the process as a failed allocation does.
-    if (!c.fits || c.value > (INT64_MAX / 2) / len) abort();
+    // n copies of L bytes cannot be held when n L passes what an address
+    // space can map: that ends the process as a failed allocation does.
+    if ((uint64_t)c.value > MAX_BLOCK_BYTES / (uint64_t)len) out_of_memory();
     int64_t total = c.value * len;
     ByteString bytes = make_bytes_of_length(total);
     memcpy(bytes->data, view.p, (size_t)len);
@@ -161,9 +157,9 @@ Value repeat_text(Value s, char kind, const Count &c) {
 Value repeat_slots(Value s, const Count &c) {
   int64_t len = cray_length_of(s);
   Value r;
-  if (len == 0 || (c.fits && c.value == 0)) {
+  if (len == 0 || c.value == 0) {
     r = make_empty_cray(0);
-  } else if (!c.fits || c.value > CRAY_MAX_SLOTS / len) {
+  } else if (c.value > CRAY_MAX_SLOTS / len) {
     r = make_z();
   } else {
     r = make_empty_cray(c.value * len);
@@ -233,7 +229,7 @@ Value sequence_repeat(Value s, Value n) {
   brem_assert(kind == 'a' || kind == 'u' || kind == 'c');
   brem_assert(value_kind(copy_value(n)) == 'i');
   Count c = read_count(n);
-  if (c.negative) {
+  if (c.value < 0) {
     release_value(s);
     return make_z();
   }

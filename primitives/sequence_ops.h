@@ -10,8 +10,10 @@
 // one of the atoms "()", "[]" and Z. No argument is changed in place. An
 // array result never holds CRAY_MAX_SLOTS + 1 slots or more: it answers Z.
 //
-// Counts (the hint of a drop or a repeat) are read exactly: a magnitude of
-// 2^63 or more is larger than any length, never taken modulo 2^64.
+// Counts (the hint of a drop or a repeat) are read as signed 64-bit
+// integers, a larger magnitude taken modulo 2^64: 2^64 + 1 counts as 1, and
+// 2^63 as -2^63, whose magnitude is larger than any length. A text repeat
+// too large for any address space ends the process as memory running out.
 //
 // Ownership: every Value argument is consumed; results carry one reference.
 #pragma once

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kinds/post.h"
+#include "runtime/oom.h"
 
 TodoFinaliser todo_finaliser = nullptr;
 bool finalisers_enabled = true;
@@ -22,7 +23,7 @@ static AppNode *app_free_list = nullptr;
 static void refill_app_pool() {
   const size_t count = 4096;
   AppNode *block = (AppNode *)malloc(sizeof(AppNode) * count);
-  if (!block) abort();
+  if (!block) out_of_memory();
   for (size_t i = 0; i < count; i++) {
     block[i].fun = (Node *)app_free_list;
     app_free_list = &block[i];
@@ -43,7 +44,7 @@ static inline void free_app(AppNode *a) {
 #else
 static inline AppNode *alloc_app() {
   AppNode *a = (AppNode *)malloc(sizeof(AppNode));
-  if (!a) abort();
+  if (!a) out_of_memory();
   return a;
 }
 static inline void free_app(AppNode *a) { free(a); }
@@ -131,8 +132,9 @@ void assign_value(Value &dst, const Value &src) {
 
 Node *make_atom_raw(const void *p, int64_t n) {
   brem_assert(n >= 0);
+  if (block_never_fits((uint64_t)n)) out_of_memory();
   Node *a = (Node *)malloc(8 + (size_t)n + 1);
-  if (!a) abort();
+  if (!a) out_of_memory();
   uint8_t *t = atom_chars(a);
   if (n) memcpy(t, p, (size_t)n);
   t[n] = 0;
@@ -161,7 +163,7 @@ Node *make_cray_atom(int64_t slots) {
   brem_assert((uint64_t)slots < AUX_LIMIT);
   size_t n = 1 + 8 * (size_t)slots;
   Node *a = (Node *)malloc(8 + n + 1);
-  if (!a) abort();
+  if (!a) out_of_memory();
   uint8_t *t = atom_chars(a);
   t[0] = '\n';
   memset(t + 1, 0, n - 1);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "runtime/oom.h"
+
 // ---------------------------------------------------------------- assertion
 
 static bool asserting = false;
@@ -41,8 +43,9 @@ void assertion_failed(const char *file, int line) {
 // One block: the record followed by its data bytes.
 static ByteString alloc_bytes(int64_t n) {
   brem_assert(n >= 0);
+  if (block_never_fits((uint64_t)n)) out_of_memory();
   ByteRecord *r = (ByteRecord *)malloc(sizeof(ByteRecord) + (size_t)n + 1);
-  if (!r) abort();
+  if (!r) out_of_memory();
   r->length = n;
   r->data = (uint8_t *)(r + 1);
   r->data[n] = 0;
@@ -196,7 +199,7 @@ uint64_t bytes_prefix_word(ByteString s) {
 
 RopeNode *make_rope_leaf(ByteString piece) {
   RopeNode *n = (RopeNode *)malloc(sizeof(RopeNode));
-  if (!n) abort();
+  if (!n) out_of_memory();
   n->piece = piece;
   n->left = n->right = nullptr;
   return n;

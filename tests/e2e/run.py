@@ -14,12 +14,16 @@ A case is a folder. Its files:
   signal      "SIGINT <seconds>": send that signal after a delay
   hold_stdin  (empty) with `signal`: keep standard input open until then
   setup       lines "mkdir NAME" or "file NAME" run in the work folder first
+  limit       the address-space limit of the run in KiB (as `ulimit -v`);
+              with --no-limits (the sanitized build, whose tools need far
+              more address space) the case is skipped with status 77
 
 Arguments may use {case} (the case folder) and {work} (the work folder).
 The case runs in a fresh temporary work folder holding a copy of the case's
 files, so programs may create and remove files there freely.
 """
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -40,8 +44,18 @@ def show(label, data):
     return f"--- {label} ({len(data)} bytes)\n{text!r}\n"
 
 
+SKIPPED = 77
+
+
 def main():
-    brem, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    args = sys.argv[1:]
+    no_limits = "--no-limits" in args
+    args = [a for a in args if a != "--no-limits"]
+    brem, case = os.path.abspath(args[0]), os.path.abspath(args[1])
+    limit = read(os.path.join(case, "limit")).decode().strip()
+    if limit and no_limits:
+        print(f"skip {os.path.basename(case)}: runs under an address-space limit")
+        return SKIPPED
     work = tempfile.mkdtemp(prefix="brem-e2e-")
     try:
         for name in os.listdir(case):
@@ -65,10 +79,16 @@ def main():
                 "utf-8", "surrogateescape").splitlines()
         argv = [os.fsencode(expand(a)) for a in argv]
 
+        def limit_address_space():
+            if limit:
+                kib = int(limit) * 1024
+                resource.setrlimit(resource.RLIMIT_AS, (kib, kib))
+
         sig = read(os.path.join(case, "signal")).decode().split()
         proc = subprocess.Popen([os.fsencode(brem)] + argv, cwd=work,
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE)
+                                stderr=subprocess.PIPE,
+                                preexec_fn=limit_address_space)
         stdin = read(os.path.join(case, "stdin"))
         if sig:
             delay = float(sig[1]) if len(sig) > 1 else 0.5

@@ -275,6 +275,22 @@ TEST_F(Ops, Powers) {
   EXPECT_EQ(result(call2(prim_powa, "powa", two, v("3"))), "0064");
 }
 
+// Results that no address space could hold end the process as memory
+// running out, without trying: status 128 and one line on the error stream.
+TEST_F(Ops, ImpossibleSizesEndAsMemoryRunningOut) {
+  const Case2 cases[] = {
+      {&POWA, "2", "9223854775807", nullptr},
+      {&POWA, "03", "99999999999999999999", nullptr},
+      {&POWA, "005", "18446744073709551616", nullptr}, // the numb three
+      {&POWA, "0064", "4611686018427387904", nullptr}, // exponent 3 2^62
+      {&MULT, "\"ab", "4611686018427387904", nullptr}, // 2^63 bytes
+      {&MULT, "140737488355328", "[a]", nullptr},       // 2^47 bytes
+  };
+  for (const Case2 &c : cases)
+    EXPECT_EXIT(run2(*c.op, c.a, c.b), testing::ExitedWithCode(128), "^Out of memory\\.\n$")
+        << c.op->name << " " << c.a << " " << c.b;
+}
+
 TEST_F(Ops, NumberListOperands) {
   // The hint 1 as the cells ((J K) ((J K) K)): d0 1, d1 1, sentinel.
   auto one = [] { return app(app(atom("J"), atom("K")), app(app(atom("J"), atom("K")), atom("K"))); };
@@ -383,12 +399,18 @@ TEST_F(Ops, DropTexts) {
       {&DASH, "5", "\"ab", "Z"},
       {&DASH, "\"ab", "001", "Z"},
       {&DASH, "[ab]", "r1", "Z"},
-      // Counts are exact: 2^64 does not wrap to 0, -2^63 exceeds every
-      // length.
-      {&DASH, "\"ab", "18446744073709551616", "Z"},
-      {&DASH, "\"ab", "018446744073709551616", "Z"},
-      {&DASH, "\"ab", "09223372036854775808", "Z"},
-      {&DASH, "[ab]", "18446744073709551617", "Z"},
+      // Counts are taken modulo 2^64 into the signed range; -2^63 (also
+      // read from 2^63) exceeds every length.
+      {&DASH, "\"hello", "18446744073709551617", "\"ello"},  // 2^64 + 1
+      {&DASH, "\"hello", "018446744073709551615", "\"ello"}, // -(2^64 - 1)
+      {&DASH, "\"hello", "18446744073709551614", "\"hel"},   // 2^64 - 2
+      {&DASH, "\"ab", "18446744073709551616", "\"ab"},       // 2^64
+      {&DASH, "\"ab", "018446744073709551616", "\"ab"},      // -2^64
+      {&DASH, "\"ab", "36893488147419103234", "\""},         // 2^65 + 2
+      {&DASH, "\"ab", "09223372036854775808", "Z"},           // -2^63
+      {&DASH, "\"ab", "9223372036854775808", "Z"},            // 2^63
+      {&DASH, "[ab]", "18446744073709551617", "[b]"},
+      {&DASH, "[ab]", "18446744073709551615", "[a]"},          // 2^64 - 1
   });
   // A lazy concatenation is cut in its flattened text "ab[cd]".
   Value lazy = app(v("[ab]"), v("[cd]"));
@@ -434,7 +456,14 @@ TEST_F(Ops, RepeatTexts) {
       {&MULT, "[a]", "0", "[]"},
       {&MULT, "\"", "1000000000000", "\""},
       {&MULT, "[]", "99999999999999999999999", "[]"},
-      {&MULT, "\"ab", "018446744073709551616", "Z"},
+      // Counts are taken modulo 2^64 into the signed range.
+      {&MULT, "\"ab", "18446744073709551618", "\"abab"},     // 2^64 + 2
+      {&MULT, "18446744073709551618", "[ab]", "[abab]"},
+      {&MULT, "\"ab", "18446744073709551616", "\""},         // 2^64
+      {&MULT, "\"ab", "018446744073709551616", "\""},        // -2^64
+      {&MULT, "\"ab", "018446744073709551615", "\"ab"},      // -(2^64 - 1)
+      {&MULT, "\"ab", "18446744073709551615", "Z"},           // 2^64 - 1
+      {&MULT, "\"ab", "9223372036854775808", "Z"},            // 2^63
       {&MULT, "\"ab", "001", "Z"},
       {&MULT, "[a]", "r2", "Z"},
   });
@@ -459,6 +488,11 @@ TEST_F(Ops, ArrayConcatAndDrop) {
   EXPECT_EQ(result(call2(prim_dash, "dash", abc(), v("03"))), "{}");
   EXPECT_EQ(result(call2(prim_dash, "dash", abc(), v("4"))), "Z");
   EXPECT_EQ(result(call2(prim_dash, "dash", abc(), v("09223372036854775808"))), "Z");
+  // Counts modulo 2^64: 2^64 + 1 drops one slot at the back, -(2^64 - 1)
+  // reads as 1 too, 2^64 - 1 as -1.
+  EXPECT_EQ(result(call2(prim_dash, "dash", abc(), v("18446744073709551617"))), "{x,_}");
+  EXPECT_EQ(result(call2(prim_dash, "dash", abc(), v("018446744073709551615"))), "{x,_}");
+  EXPECT_EQ(result(call2(prim_dash, "dash", abc(), v("18446744073709551615"))), "{_,z}");
   EXPECT_EQ(result(call2(prim_dash, "dash", cray_of({}), cray_of({}))), "Z");
 
   // Kept slots share their elements, which gain one reference each.
@@ -512,6 +546,11 @@ TEST_F(Ops, ArrayRepeat) {
   EXPECT_EQ(result(call2(prim_mult, "mult", copy_value(one), v("0"))), "{}");
   EXPECT_EQ(result(call2(prim_mult, "mult", cray_of({}), v("99999999999999999999"))), "{}");
   EXPECT_EQ(result(call2(prim_mult, "mult", copy_value(one), v("01"))), "Z");
+  // Counts modulo 2^64: 2^64 + 3 repeats three times, 2^64 gives none.
+  EXPECT_EQ(result(call2(prim_mult, "mult", copy_value(one), v("18446744073709551619"))),
+            "{e,e,e}");
+  EXPECT_EQ(result(call2(prim_mult, "mult", copy_value(one), v("18446744073709551616"))), "{}");
+  EXPECT_EQ(result(call2(prim_mult, "mult", copy_value(one), v("9223372036854775808"))), "Z");
   release_value(one);
   release_value(e);
 }

@@ -17,7 +17,13 @@ namespace {
 
 std::string show(const Node *t) {
   if (is_atom(t)) return std::string((const char *)atom_chars(t));
-  return "(" + show(app_fun(t)) + " " + show(app_arg(t)) + ")";
+  // Appended piece by piece: GCC 12 warns (-Wrestrict) on literal + string&&.
+  std::string s = "(";
+  s += show(app_fun(t));
+  s += " ";
+  s += show(app_arg(t));
+  s += ")";
+  return s;
 }
 
 std::string text_of(const ByteString &b) {

@@ -18,6 +18,7 @@
 #include "kinds/numb.h"
 #include "kinds/number.h"
 #include "kinds/real.h"
+#include "debug_log.h"
 
 namespace {
 
@@ -323,6 +324,7 @@ TEST(Numb, Power) {
 }
 
 TEST(Numb, DebugLogLinePerSumAndDifference) {
+  SKIP_UNLESS_DEBUG_LOG_USABLE();
   // plus of 1 and -1: "jjaa" "1" "0".
   EXPECT_NE(logged_by([] { release_value(numb_plus(num("001"), num("000"))); }).find("jjaa10\n"),
             std::string::npos);

@@ -63,7 +63,7 @@ std::string bytes_string(ByteString b) {
 // concatenation "cat" and its flattened text, any other atom its text.
 std::string describe(Node *x) {
   switch (value_kind(copy_value(x))) {
-  case 'a': return "\"" + bytes_string(post_bytes(copy_value(x)));
+  case 'a': return std::string(1, '"').append(bytes_string(post_bytes(copy_value(x))));
   case 'r': {
     char buf[64];
     snprintf(buf, sizeof buf, "r%g", real_value_of(x));

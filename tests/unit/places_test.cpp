@@ -19,7 +19,13 @@ namespace {
 
 std::string show(const Node *t) {
   if (is_atom(t)) return std::string((const char *)atom_chars(t));
-  return "(" + show(app_fun(t)) + " " + show(app_arg(t)) + ")";
+  // Appended piece by piece: GCC 12 warns (-Wrestrict) on literal + string&&.
+  std::string s = "(";
+  s += show(app_fun(t));
+  s += " ";
+  s += show(app_arg(t));
+  s += ")";
+  return s;
 }
 
 std::string show_and_release(Value v) {
@@ -48,7 +54,9 @@ protected:
 // The printed form of a text's term in brackets, as place records hold it.
 std::string shown(const char *text) {
   ByteString b = show_value(parse_expression(make_bytes(text)));
-  std::string r = "[" + std::string((const char *)b->data, (size_t)b->length) + "]";
+  std::string r = "[";
+  r.append((const char *)b->data, (size_t)b->length);
+  r += "]";
   release_bytes(b);
   return r;
 }

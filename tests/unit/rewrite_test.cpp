@@ -48,7 +48,13 @@ Value term(const std::string &text) {
 // Fully parenthesised text: (f x) for every application.
 std::string show(const Node *t) {
   if (is_atom(t)) return std::string((const char *)atom_chars(t));
-  return "(" + show(app_fun(t)) + " " + show(app_arg(t)) + ")";
+  // Appended piece by piece: GCC 12 warns (-Wrestrict) on literal + string&&.
+  std::string s = "(";
+  s += show(app_fun(t));
+  s += " ";
+  s += show(app_arg(t));
+  s += ")";
+  return s;
 }
 
 // Annotation looks global names up in the DefinitionTable: the binder

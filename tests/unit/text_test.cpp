@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/text.h"
+#include "debug_log.h"
 
 namespace {
 
@@ -187,6 +188,7 @@ TEST(Text, SetWordBit) {
 }
 
 TEST(Text, AppendDebugLogAppendsTheLine) {
+  SKIP_UNLESS_DEBUG_LOG_USABLE();
   std::string line = "text_test " + std::to_string((long)getpid()) + "\n";
   append_debug_log(bytes(line));
   std::ifstream in("/tmp/both.bug", std::ios::binary);

@@ -132,33 +132,69 @@ Value *checked_write(Text kind, int w, Value *out, Value call) {
   return finish(out, call, kind == Text::zits ? make_zits(b) : make_post(b));
 }
 
-// The start of the addressed bytes for the unchecked families, or null
-// when the text is not a flat bracket-text atom (red) or a byte text (rem).
-uint8_t *unchecked_base(Text kind, Node *text) {
-  if (kind == Text::zits) return is_flat_zits_atom(text) ? atom_chars(text) + 1 : nullptr;
-  return is_post_atom(text) ? post_data(text) : nullptr;
+// The addressed bytes of the unchecked families, in place: a flat
+// bracket-text atom (red) or a byte text (rem); false for anything else,
+// a lazy concatenation included.
+bool unchecked_bytes(Text kind, Node *text, Bytes *b) {
+  if (kind == Text::zits ? !is_flat_zits_atom(text) : !is_post_atom(text)) return false;
+  *b = bytes_in_place(kind, text);
+  return true;
 }
 
-// ((redX z) d), ((remX s) d): the element of w bytes at |d|, unbounded.
+// The element of w bytes at d lies inside the n addressed bytes.
+bool inside(uint64_t d, int w, int64_t n) {
+  return d <= (uint64_t)n && (uint64_t)n - d >= (uint64_t)w;
+}
+
+bool is_bracket(uint8_t c) { return c == '[' || c == ']'; }
+
+// The inner bytes of a bracket text stay balanced when the w bytes at at
+// become the low w bytes of v: every '[' closed by a later ']'. A write
+// that neither removes nor brings a bracket cannot change that; any other
+// is checked over the whole text with the new bytes in their place.
+bool write_keeps_balance(const Bytes &b, int64_t at, int w, uint64_t v) {
+  uint8_t fresh[8];
+  store_le(fresh, w, v);
+  bool brackets = false;
+  for (int i = 0; i < w; i++) brackets |= is_bracket(b.p[at + i]) || is_bracket(fresh[i]);
+  if (!brackets) return true;
+  int64_t depth = 0;
+  for (int64_t i = 0; i < b.n; i++) {
+    uint8_t c = i >= at && i < at + w ? fresh[i - at] : b.p[i];
+    if (c == '[') depth++;
+    else if (c == ']' && --depth < 0) return false;
+  }
+  return depth == 0;
+}
+
+// ((redX z) d), ((remX s) d): the element of w bytes at |d|; Z when it
+// does not lie wholly inside the text.
 Value *unchecked_read(Text kind, int w, Value *out, Value call) {
   Node *text = argument(call, 1, 2), *offset = argument(call, 2, 2);
-  uint8_t *base = unchecked_base(kind, text);
-  if (!base || !is_hint_of(offset)) return finish(out, call, make_z());
+  Bytes b;
+  if (!unchecked_bytes(kind, text, &b) || !is_hint_of(offset))
+    return finish(out, call, make_z());
   uint64_t d = number_magnitude_u64(copy_value(offset));
-  return finish(out, call, make_hint_unsigned(load_le(base + d, w)));
+  if (!inside(d, w, b.n)) return finish(out, call, make_z());
+  return finish(out, call, make_hint_unsigned(load_le(b.p + d, w)));
 }
 
 // (((redX z) d) v), (((remX s) d) v): the low w bytes of |v| at |d| of the
-// text's own node, whoever holds it; the text itself.
+// text's own node, whoever holds it; the text itself. Z, with nothing
+// written, when the element does not lie wholly inside the text or (red)
+// the write would leave the bracket text unbalanced.
 Value *unchecked_write(Text kind, int w, Value *out, Value call) {
   Node *text = argument(call, 1, 3), *offset = argument(call, 2, 3),
        *value = argument(call, 3, 3);
-  uint8_t *base = unchecked_base(kind, text);
-  if (!base || !is_hint_of(offset) || !is_hint_of(value))
+  Bytes b;
+  if (!unchecked_bytes(kind, text, &b) || !is_hint_of(offset) || !is_hint_of(value))
     return finish(out, call, make_z());
   uint64_t d = number_magnitude_u64(copy_value(offset));
   uint64_t v = number_magnitude_u64(copy_value(value));
-  store_le(base + d, w, v);
+  if (!inside(d, w, b.n)) return finish(out, call, make_z());
+  if (kind == Text::zits && !write_keeps_balance(b, (int64_t)d, w, v))
+    return finish(out, call, make_z());
+  store_le(b.p + d, w, v);
   return finish(out, call, copy_value(text));
 }
 

@@ -18,11 +18,14 @@
 // flat atom; otherwise a changed copy of the argument's kind is answered.
 //
 // Unchecked (red, rem): offset and value are read as magnitudes modulo
-// 2^64 (the sign ignored), no bound is tested and writes change the text's
-// own node for every holder. They only refuse, with Z, a first argument of
-// the wrong kind (a flat bracket-text atom for red, a byte text for rem)
-// and an offset or value that is not a hint; an element past the end is
-// the caller's fault, not detected.
+// 2^64 (the sign ignored), no offset counts from the end and writes change
+// the text's own node for every holder, shared or not. They refuse, with Z
+// and nothing written, a first argument of the wrong kind (a flat
+// bracket-text atom for red, a lazy concatenation refused; a byte text for
+// rem), an offset or value that is not a hint, an element that does not
+// lie wholly inside the text, and (red) a write that would leave the
+// bracket text unbalanced. Only a write that removes or brings a bracket
+// byte scans the text; every other access costs the same at any length.
 //
 // Lengths never change. The handlers follow the registry contract
 // (language/registry.h).

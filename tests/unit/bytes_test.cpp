@@ -28,7 +28,9 @@ const Family RECH{"rech", prim_rech}, RECI{"reci", prim_reci}, RECJ{"recj", prim
     RELO{"relo", prim_relo}, REDH{"redh", prim_redh}, REDI{"redi", prim_redi},
     REDK{"redk", prim_redk}, REDL{"redl", prim_redl}, REDM{"redm", prim_redm},
     REDO{"redo", prim_redo}, REMH{"remh", prim_remh}, REMJ{"remj", prim_remj},
-    REML{"reml", prim_reml}, REMN{"remn", prim_remn};
+    REML{"reml", prim_reml}, REMN{"remn", prim_remn}, REDJ{"redj", prim_redj},
+    REDN{"redn", prim_redn}, REMI{"remi", prim_remi}, REMK{"remk", prim_remk},
+    REMM{"remm", prim_remm}, REMO{"remo", prim_remo};
 
 struct ReadCase {
   const Family *f;
@@ -237,6 +239,73 @@ TEST_F(Bytes, UncheckedFamiliesRefuseWrongKinds) {
   EXPECT_EQ(run(REDH.h, "redh", {v("[abc]"), v("001")}), "Z");
   EXPECT_EQ(run(REML.h, "reml", {v("\"abc"), v("0"), v("r1")}), "Z");
   EXPECT_EQ(run(REDO.h, "redo", {v("5"), v("0"), v("1")}), "Z");
+}
+
+// Outside the limits of the unchecked families (an element past the end,
+// a lazy concatenation, a bracket text left unbalanced) the answer is Z and
+// the text, held elsewhere too, keeps its bytes. Inside them nothing is
+// checked beyond that: the sign of the offset is ignored, shared texts
+// change in place.
+TEST_F(Bytes, UncheckedAccessOutsideTheTextRefuses) {
+  std::vector<ReadCase> reads = {
+      {&REDH, "[abc]", "3", "Z"},
+      {&REDH, "[abc]", "03", "Z"},
+      {&REDH, "[]", "0", "Z"},
+      {&REDK, "[a]", "0", "Z"},
+      {&REDJ, "[abcd]", "1", "Z"},
+      {&REDJ, "[abcd]", "0", "1684234849"},
+      {&REDH, "[abc]", "18446744073709551617", "98"}, // 2^64 + 1 is 1
+      {&REDH, "[abc]", "18446744073709551615", "Z"},  // 2^64 - 1
+      {&REMH, "\"abc", "3", "Z"},
+      {&REMI, "\"a", "0", "Z"},
+      {&REMK, "\"abcdefgh", "1", "Z"},
+      {&REMK, "\"abcdefgh", "0", "7523094288207667809"},
+  };
+  for (const ReadCase &c : reads)
+    EXPECT_EQ(run(c.f->h, c.f->name, {v(c.text), v(c.offset)}), c.want)
+        << c.f->name << " " << c.text << " " << c.offset;
+
+  std::vector<WriteCase> writes = {
+      {&REDO, "[qz]", "0", "1", "Z"},
+      {&REDL, "[qa]", "2", "100", "Z"},
+      {&REDL, "[qa]", "1", "100", "[qd]"},
+      {&REDL, "[]", "0", "1", "Z"},
+      {&REDM, "[abc]", "2", "22616", "Z"},
+      {&REDN, "[abc]", "0", "1", "Z"},
+      {&REDL, "[abc]", "18446744073709551616", "100", "[dbc]"}, // offset 2^64 is 0
+      {&REML, "\"", "0", "1", "Z"},
+      {&REMO, "\"a", "0", "1", "Z"},
+      {&REMM, "\"abc", "2", "22616", "Z"},
+      {&REMM, "\"abc", "1", "22616", "\"aXX"},
+      {&REML, "\"abc", "0", "91", "\"[bc"}, // byte texts have no brackets to keep
+      // A bracket text stays balanced: every '[' closed by a later ']'.
+      {&REDL, "[qe]", "0", "91", "Z"},
+      {&REDL, "[qe]", "1", "93", "Z"},
+      {&REDL, "[[x]]", "0", "97", "Z"},
+      {&REDL, "[[x]]", "2", "97", "Z"},
+      {&REDM, "[ab]", "0", "23389", "Z"},      // ']' then '['
+      {&REDM, "[ab]", "0", "23899", "[[]]"},   // '[' then ']'
+      {&REDM, "[[]]", "0", "25185", "[ab]"},   // both brackets replaced
+      {&REDL, "[[]]", "0", "91", "[[]]"},      // '[' over '['
+      {&REDN, "[a[b]c]", "0", "1717985891", "[cbffc]"}, // "a[b]" becomes "cbff"
+      {&REDN, "[a[b]c]", "1", "2054781019", "Z"},       // "[b]c" becomes "[xyz"
+  };
+  for (const WriteCase &c : writes) {
+    Value text = v(c.text);
+    Value held = copy_value(text);
+    std::string got = run(c.f->h, c.f->name, {text, v(c.offset), v(c.value)});
+    EXPECT_EQ(got, c.want) << c.f->name << " " << c.text << " " << c.offset << " " << c.value;
+    if (c.want == "Z") {
+      EXPECT_EQ(describe(held), c.text) << c.f->name << " " << c.text;
+    }
+    release_value(held);
+  }
+
+  // A lazy concatenation has no bytes of its own to write.
+  Value cat = app(v("[a]"), v("[b]"));
+  EXPECT_EQ(run(REDL.h, "redl", {copy_value(cat), v("0"), v("100")}), "Z");
+  EXPECT_EQ(describe(cat), "cat[a[b]]");
+  release_value(cat);
 }
 
 TEST(BytesUnshared, CountsAlongTheSpine) {

@@ -90,6 +90,11 @@ TEST(Hint, ReadHint) {
   EXPECT_EQ(hint_to_i64(atom("0123")), -123);
   // 2^70 + 3 as a list reads as 3.
   EXPECT_EQ(read_hint(as_list("1180591620717411303427")), 3);
+  // Bits 62 and 63 of the word come from the list too: 2^62 + 1, and
+  // 2^63 + 2^62 + 1, which reads as the negative word -(2^62 - 1).
+  EXPECT_EQ(read_hint(as_list("4611686018427387905")), 4611686018427387905);
+  EXPECT_EQ(read_hint(as_list("13835058055282163713")), -4611686018427387903);
+  EXPECT_EQ(read_hint(as_list("9223372036854775808")), INT64_MIN);
   Value v = atom("042");
   EXPECT_EQ(read_hint_of(v), -42);
   release_value(v);

@@ -17,6 +17,8 @@ A case is a folder. Its files:
   limit       the address-space limit of the run in KiB (as `ulimit -v`);
               with --no-limits (the sanitized build, whose tools need far
               more address space) the case is skipped with status 77
+  timeout     seconds the whole run may take (default: 120); a run that
+              takes longer fails, and brem with its process group is killed
 
 Arguments may use {case} (the case folder) and {work} (the work folder).
 The case runs in a fresh temporary work folder holding a copy of the case's
@@ -29,6 +31,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 
 def read(path, default=b""):
@@ -45,6 +48,45 @@ def show(label, data):
 
 
 SKIPPED = 77
+
+
+def left(deadline):
+    """Seconds until the deadline (at least a moment)."""
+    return max(deadline - time.monotonic(), 0.01)
+
+
+def kill_group(proc):
+    """Kills brem's process group and waits for brem."""
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.kill()
+    try:
+        proc.communicate(timeout=10)
+    except subprocess.TimeoutExpired:
+        # Something that left the group still holds the pipes.
+        proc.wait()
+
+
+def run_case(proc, case, sig, deadline):
+    """Feeds the case to proc (and signals it); answers (stdout, stderr).
+    Raises subprocess.TimeoutExpired when the deadline passes."""
+    stdin = read(os.path.join(case, "stdin"))
+    if not sig:
+        return proc.communicate(stdin, timeout=left(deadline))
+    delay = float(sig[1]) if len(sig) > 1 else 0.5
+    hold = os.path.exists(os.path.join(case, "hold_stdin"))
+    try:
+        if hold:
+            proc.wait(timeout=delay)
+            return proc.communicate(timeout=left(deadline))
+        return proc.communicate(stdin, timeout=delay)
+    except subprocess.TimeoutExpired:
+        if time.monotonic() >= deadline:
+            raise
+    proc.send_signal(getattr(signal, sig[0]))
+    return proc.communicate(timeout=left(deadline))
 
 
 def main():
@@ -85,25 +127,25 @@ def main():
                 resource.setrlimit(resource.RLIMIT_AS, (kib, kib))
 
         sig = read(os.path.join(case, "signal")).decode().split()
+        time_limit = float(read(os.path.join(case, "timeout"), b"120").decode())
+        deadline = time.monotonic() + time_limit
+        # brem leads a process group of its own, so that a runaway run is
+        # killed together with whatever it started.
         proc = subprocess.Popen([os.fsencode(brem)] + argv, cwd=work,
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE,
-                                preexec_fn=limit_address_space)
-        stdin = read(os.path.join(case, "stdin"))
-        if sig:
-            delay = float(sig[1]) if len(sig) > 1 else 0.5
-            hold = os.path.exists(os.path.join(case, "hold_stdin"))
-            try:
-                if hold:
-                    proc.wait(timeout=delay)
-                    out, err = proc.communicate(timeout=60)
-                else:
-                    out, err = proc.communicate(stdin, timeout=delay)
-            except subprocess.TimeoutExpired:
-                proc.send_signal(getattr(signal, sig[0]))
-                out, err = proc.communicate(timeout=60)
-        else:
-            out, err = proc.communicate(stdin, timeout=120)
+                                preexec_fn=limit_address_space,
+                                start_new_session=True)
+        try:
+            out, err = run_case(proc, case, sig, deadline)
+        except subprocess.TimeoutExpired:
+            kill_group(proc)
+            sys.stdout.write(f"FAIL {os.path.basename(case)}\n"
+                             f"timed out after {time_limit:g} s; brem and its process group killed\n")
+            return 1
+        finally:
+            if proc.poll() is None:
+                kill_group(proc)
 
         want_status = read(os.path.join(case, "status"), b"0").decode().strip()
         if want_status.startswith("SIG"):

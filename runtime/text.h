@@ -20,6 +20,12 @@ ByteString escape_bytes(ByteString text);
 // Appends one line (ending in "\n") to /tmp/both.bug; failures to open or
 // write are ignored.
 void append_debug_log(ByteString line);
+// Appends the line to the file at path, the log's way: a symlink there is
+// not followed, a new file gets mode 0644 (less the umask), the open never
+// blocks (a FIFO without a reader fails to open), and only a regular file
+// is written (a FIFO with a reader, a device are left alone). Failures are
+// ignored. The line must end in "\n" (asserted after the write).
+void append_log_line(const char *path, ByteString line);
 ByteString format_int(int64_t n);
 int bit_length(int64_t n);
 ByteString make_bracket_name(uint64_t n);

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include "bindings/host_sock.h"
 #include "language/entry.h"
@@ -89,9 +91,28 @@ void *entry_thread(void *p) {
   return nullptr;
 }
 
+// A standard descriptor that is closed at start-up would be taken by the
+// next file opened, and what is meant for the standard stream would go
+// into that file. Whoever closed it asked for nothing to be read or kept
+// there: each closed one of 0, 1 and 2 is opened on /dev/null (in turn,
+// so the lowest free descriptor is the one being filled).
+void reopen_closed_standard_descriptors() {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int got = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (got >= 0 && got != fd) {
+      (void)dup2(got, fd);
+      (void)close(got);
+    }
+  }
+  errno = 0;
+}
+
 } // namespace
 
 int brem_main(int argc, char **argv) {
+  // Before anything else is opened.
+  reopen_closed_standard_descriptors();
   install_out_of_memory_handler();
   // A closed pipe shows up as a failed write, not as a silent death.
   signal(SIGPIPE, SIG_IGN);

@@ -17,6 +17,7 @@ A case is a folder. Its files:
   limit       the address-space limit of the run in KiB (as `ulimit -v`);
               with --no-limits (the sanitized build, whose tools need far
               more address space) the case is skipped with status 77
+  closed      standard descriptors (0, 1, 2) closed when brem starts
   timeout     seconds the whole run may take (default: 120); a run that
               takes longer fails, and brem with its process group is killed
 
@@ -121,10 +122,14 @@ def main():
                 "utf-8", "surrogateescape").splitlines()
         argv = [os.fsencode(expand(a)) for a in argv]
 
-        def limit_address_space():
+        closed = [int(fd) for fd in read(os.path.join(case, "closed")).split()]
+
+        def prepare_child():
             if limit:
                 kib = int(limit) * 1024
                 resource.setrlimit(resource.RLIMIT_AS, (kib, kib))
+            for fd in closed:
+                os.close(fd)
 
         sig = read(os.path.join(case, "signal")).decode().split()
         time_limit = float(read(os.path.join(case, "timeout"), b"120").decode())
@@ -134,7 +139,7 @@ def main():
         proc = subprocess.Popen([os.fsencode(brem)] + argv, cwd=work,
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE,
-                                preexec_fn=limit_address_space,
+                                preexec_fn=prepare_child,
                                 start_new_session=True)
         try:
             out, err = run_case(proc, case, sig, deadline)

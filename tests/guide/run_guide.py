@@ -15,7 +15,8 @@ its output must equal the lines shown after it; colour switches are taken
 out, since the guide shows the text a terminal shows. A command that
 touches /tmp/both.bug is passed over when that file cannot be written
 here (it may belong to another user). Every program must be used by a
-later command.
+later command, and a program named like a file of examples/ must be that
+file, byte for byte.
 """
 import os
 import re
@@ -71,6 +72,7 @@ def debug_log_usable():
 
 def main():
     brem, guide = os.path.abspath(sys.argv[1]), sys.argv[2]
+    examples = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(guide))), "examples")
     with open(guide, encoding="utf-8") as f:
         lines = f.read().split("\n")
     work = tempfile.mkdtemp(prefix="brem-guide-")
@@ -86,8 +88,14 @@ def main():
                 if len(words) != 2:
                     failures.append(f"line {start}: a brem block needs a file name: ```brem NAME")
                     continue
+                text = "\n".join(body) + "\n"
                 with open(os.path.join(work, words[1]), "w", encoding="utf-8") as f:
-                    f.write("\n".join(body) + "\n")
+                    f.write(text)
+                example = os.path.join(examples, words[1])
+                if os.path.exists(example):
+                    with open(example, encoding="utf-8") as f:
+                        if f.read() != text:
+                            failures.append(f"line {start}: {words[1]} differs from examples/{words[1]}")
                 programs[words[1]] = start
             elif words[:1] == ["console"]:
                 try:

@@ -14,8 +14,13 @@
 // position to the text.
 #include "language/source.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+
+#include "runtime/oom.h"
 
 namespace {
 
@@ -244,13 +249,41 @@ bool check_comma_pass(const uint8_t *d, int64_t n, ErrorReport &report,
 
 // ---------------------------------------------------------------- reading
 
-ByteString read_source_stream(FILE *f, bool *failed) {
+ByteString read_source_stream(FILE *f, bool *failed, int64_t limit) {
   brem_assert(f != nullptr && failed != nullptr);
-  std::string bytes;
-  char chunk[4095];
+  brem_assert(limit >= 0 && limit <= SOURCE_TEXT_LIMIT);
+  // The bytes gather in one block that doubles, never past the limit (a
+  // large block grows in place, without a copy). A regular file tells its
+  // size: one too long is refused unread, one that fits gets its room at
+  // once.
+  int64_t capacity = 4095, length = 0;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (st.st_size > limit) {
+      *failed = true;
+      return make_bytes_from("", 0);
+    }
+    capacity = std::max<int64_t>(st.st_size, 1);
+  }
+  capacity = std::min(capacity, std::max<int64_t>(limit, 1));
+  char *bytes = (char *)malloc((size_t)capacity);
+  if (!bytes) out_of_memory();
   for (;;) {
-    size_t got = fread(chunk, 1, sizeof chunk, f);
-    bytes.append(chunk, got);
+    if (length == limit) {
+      // At the limit: one byte more makes the text too long.
+      char extra;
+      if (fread(&extra, 1, 1, f) == 1 || ferror(f)) *failed = true;
+      break;
+    }
+    if (length == capacity) {
+      capacity = std::min(2 * capacity, limit);
+      char *grown = (char *)realloc(bytes, (size_t)capacity);
+      if (!grown) out_of_memory();
+      bytes = grown;
+    }
+    size_t want = (size_t)std::min<int64_t>(capacity - length, 4095);
+    size_t got = fread(bytes + length, 1, want, f);
+    length += (int64_t)got;
     if (ferror(f)) {
       // A directory or an I/O error: the text is incomplete.
       *failed = true;
@@ -258,7 +291,9 @@ ByteString read_source_stream(FILE *f, bool *failed) {
     }
     if (got == 0) break;
   }
-  return make_bytes_from(bytes.data(), (int64_t)bytes.size());
+  ByteString text = make_bytes_from(*failed ? "" : bytes, *failed ? 0 : length);
+  free(bytes);
+  return text;
 }
 
 ByteString read_source_file(const char *path) {

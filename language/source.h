@@ -21,11 +21,17 @@ struct PositionList {
   size_t head = 0;                // positions[head..] are still present
 };
 
+// The longest program text: positions past it could not be reported.
+constexpr int64_t SOURCE_TEXT_LIMIT = int64_t(1) << 30;
+
 // Reads the whole stream into a byte string (NULs included), in chunks of
 // at most 4095 bytes. Sets *failed when a read error stopped it (reading a
-// directory stream is one); leaves *failed alone otherwise. The stream is
-// not closed.
-ByteString read_source_stream(FILE *f, bool *failed);
+// directory stream is one) or when the stream holds more than limit bytes
+// (0 <= limit <= SOURCE_TEXT_LIMIT); leaves *failed alone otherwise. A
+// longer stream is read no further than limit bytes and one more (a
+// regular file whose size says it is longer is not read at all), and a
+// failed read answers the empty text. The stream is not closed.
+ByteString read_source_stream(FILE *f, bool *failed, int64_t limit = SOURCE_TEXT_LIMIT);
 // Reads the named file whole; failing to open, read or close it is fatal
 // (a text cut short by a read error is never returned).
 ByteString read_source_file(const char *path);

@@ -470,4 +470,59 @@ TEST(SourceRead, DirectoryFails) {
   rmdir(dir.c_str());
 }
 
+// A text longer than the limit fails, from a regular file (whose size
+// tells at once) and from a pipe (read up to the limit and one more byte);
+// a text of exactly the limit is read whole.
+TEST(SourceRead, LimitOfTheText) {
+  const int64_t limit = 10;
+  std::string path = temp_path("limit");
+  for (size_t size : {0u, 9u, 10u, 11u, 5000u}) {
+    std::string content;
+    for (size_t i = 0; i < size; i++) content += (char)('a' + i % 26);
+    bool too_long = (int64_t)size > limit;
+
+    write_file(path, content);
+    FILE *f = fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    bool failed = false;
+    std::string got = take(read_source_stream(f, &failed, limit));
+    EXPECT_EQ(failed, too_long) << "file of " << size;
+    EXPECT_EQ(got, too_long ? "" : content) << size;
+    fclose(f);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], content.data(), content.size()), (ssize_t)content.size());
+    close(fds[1]);
+    FILE *p = fdopen(fds[0], "r");
+    ASSERT_NE(p, nullptr);
+    failed = false;
+    got = take(read_source_stream(p, &failed, limit));
+    EXPECT_EQ(failed, too_long) << "pipe of " << size;
+    EXPECT_EQ(got, too_long ? "" : content) << size;
+    fclose(p);
+  }
+  remove(path.c_str());
+}
+
+// A file whose size passes 2^30 bytes is refused without being read (a
+// sparse file: no disk is used).
+TEST(SourceRead, FileLongerThanTheLimitIsNotRead) {
+  std::string path = temp_path("huge");
+  FILE *w = fopen(path.c_str(), "w");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(ftruncate(fileno(w), (off_t)SOURCE_TEXT_LIMIT + 1), 0);
+  fclose(w);
+  FILE *f = fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  bool failed = false;
+  ByteString text = read_source_stream(f, &failed);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(ftello(f), 0);
+  release_bytes(text);
+  fclose(f);
+  remove(path.c_str());
+  EXPECT_EQ(SOURCE_TEXT_LIMIT, 1073741824);
+}
+
 } // namespace

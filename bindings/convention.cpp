@@ -14,6 +14,7 @@
 #include "kinds/hint.h"
 #include "kinds/real.h"
 #include "kinds/zits.h"
+#include "runtime/address.h"
 #include "runtime/annotate.h"
 
 // ------------------------------------------------------------ the steps
@@ -40,10 +41,13 @@ bool argument_has_kind(Node *v, ArgKind kind) {
   switch (kind) {
   case ArgKind::Integer:
     return is_hint_of(v);
+  case ArgKind::Address:
+    return is_hint_of(v) && !address_is_impossible((uint64_t)read_hint_of(v));
   case ArgKind::Text:
     // A concatenation of bracket texts is a text too (binding_text lends
-    // its flattened copy).
-    return is_address_like_of(v) || (is_app(v) && node_is_zits_data(v));
+    // its flattened copy); an integer must hold a possible address.
+    if (!is_address_like_of(v) && !(is_app(v) && node_is_zits_data(v))) return false;
+    return !is_hint_of(v) || !address_is_impossible((uint64_t)read_hint_of(v));
   case ArgKind::Unsigned:
     return is_hint_of(v) && is_unsigned_number_form(copy_value(v));
   case ArgKind::Real:

@@ -14,9 +14,16 @@
 //
 // Argument kinds:
 //   Integer   is_hint; read_hint, the signed 64-bit value modulo 2^64.
-//   Text      post, zits or hint (is_address_like); value_to_address: a
-//             post's first data byte, a zits's own text with its brackets,
-//             a hint's integer. Every atom text ends with a NUL.
+//   Text      post, zits or hint (is_address_like), a hint holding an
+//             address as Address does; value_to_address: a post's first
+//             data byte, a zits's own text with its brackets, a hint's
+//             integer. Every atom text ends with a NUL.
+//   Address   is_hint, holding 0 or an address an object can have (never
+//             1 to 65535 nor 2^47 and above, runtime/address.h): every
+//             pointer parameter into memory (buffers, records, cells,
+//             strings given as integers); read_hint as a pointer. Streams,
+//             directory streams and address lists are Integer arguments,
+//             checked against their live sets instead.
 //   Unsigned  is_hint and is_unsigned_number_form: "0", a text beginning
 //             1 to 9, or K; read_hint as a size_t.
 //   Real      an atom whose first byte is a blank; real_value.
@@ -34,7 +41,7 @@
 
 #include "runtime/node.h"
 
-enum class ArgKind : uint8_t { Integer, Text, Unsigned, Real };
+enum class ArgKind : uint8_t { Integer, Address, Text, Unsigned, Real };
 
 constexpr int BINDING_MAX_ARITY = 7;
 
@@ -73,7 +80,7 @@ int64_t binding_i64(const BindingCall &bc, int i);  // Integer, Unsigned
 uint64_t binding_u64(const BindingCall &bc, int i); // the same 64 bits
 int32_t binding_int(const BindingCall &bc, int i);  // low 32 bits (int, long)
 uint32_t binding_uint(const BindingCall &bc, int i); // low 32 bits
-void *binding_pointer(const BindingCall &bc, int i); // Integer as address
+void *binding_pointer(const BindingCall &bc, int i); // Address (or Integer)
 char *binding_text(const BindingCall &bc, int i);    // Text
 double binding_real(const BindingCall &bc, int i);   // Real
 

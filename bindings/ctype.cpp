@@ -13,11 +13,12 @@ namespace {
 
 constexpr ArgKind I = ArgKind::Integer;
 constexpr ArgKind T = ArgKind::Text;
+constexpr ArgKind A = ArgKind::Address;
 
 constexpr ArgKind KINDS_I[] = {I};
 constexpr ArgKind KINDS_T[] = {T};
-constexpr ArgKind KINDS_TI[] = {T, I};
-constexpr ArgKind KINDS_TII[] = {T, I, I};
+constexpr ArgKind KINDS_TA[] = {T, A};
+constexpr ArgKind KINDS_TAI[] = {T, A, I};
 
 // ------------------------------------------------------------ characters
 
@@ -170,7 +171,7 @@ Value *bind_atoi(Value *out, Value call) {
 
 Value *bind_strtod(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 2, KINDS_TI)) return out;
+  if (!begin_binding(bc, out, call, 2, KINDS_TA)) return out;
   const char *s = binding_text(bc, 0);
   void *cell = binding_pointer(bc, 1);
   double d = strtod_checked(s, cell);
@@ -179,7 +180,7 @@ Value *bind_strtod(Value *out, Value call) {
 
 Value *bind_strtol(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 3, KINDS_TII)) return out;
+  if (!begin_binding(bc, out, call, 3, KINDS_TAI)) return out;
   const char *s = binding_text(bc, 0);
   void *cell = binding_pointer(bc, 1);
   int32_t base = binding_int(bc, 2);
@@ -189,7 +190,7 @@ Value *bind_strtol(Value *out, Value call) {
 
 Value *bind_strtoul(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 3, KINDS_TII)) return out;
+  if (!begin_binding(bc, out, call, 3, KINDS_TAI)) return out;
   const char *s = binding_text(bc, 0);
   void *cell = binding_pointer(bc, 1);
   int32_t base = binding_int(bc, 2);

@@ -12,11 +12,13 @@ namespace {
 
 constexpr ArgKind I = ArgKind::Integer;
 constexpr ArgKind R = ArgKind::Real;
+constexpr ArgKind A = ArgKind::Address;
 
 constexpr ArgKind KINDS_I[] = {I};
 constexpr ArgKind KINDS_R[] = {R};
 constexpr ArgKind KINDS_RR[] = {R, R};
 constexpr ArgKind KINDS_RI[] = {R, I};
+constexpr ArgKind KINDS_RA[] = {R, A};
 
 // A one-real binding: Z for a non-real, else the real f(x).
 template <typename F> Value *real1(Value *out, Value call, F f) {
@@ -35,11 +37,12 @@ template <typename F> Value *real2(Value *out, Value call, F f) {
   return finish_binding(bc, out, result_real(f(x, y)));
 }
 
-// A real and an integer: x tested first; the real f(x, n), n the integer
-// as a signed 64-bit value.
-template <typename F> Value *real_int(Value *out, Value call, F f) {
+// A real and an integer (kinds KINDS_RI) or an address (KINDS_RA): x tested
+// first; the real f(x, n), n the integer as a signed 64-bit value.
+template <typename F>
+Value *real_int(Value *out, Value call, F f, const ArgKind *kinds = KINDS_RI) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 2, KINDS_RI)) return out;
+  if (!begin_binding(bc, out, call, 2, kinds)) return out;
   double x = binding_real(bc, 0);
   int64_t n = binding_i64(bc, 1);
   return finish_binding(bc, out, result_real(f(x, n)));
@@ -170,7 +173,7 @@ Value *bind_frexp(Value *out, Value call) {
       return 0.0;
     }
     return frexp(x, cell);
-  });
+  }, KINDS_RA);
 }
 
 Value *bind_ldexp(Value *out, Value call) {
@@ -187,5 +190,5 @@ Value *bind_modf(Value *out, Value call) {
       return 0.0;
     }
     return modf(x, cell);
-  });
+  }, KINDS_RA);
 }

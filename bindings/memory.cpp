@@ -11,10 +11,14 @@
 namespace {
 
 constexpr ArgKind I = ArgKind::Integer;
+constexpr ArgKind A = ArgKind::Address;
 
 constexpr ArgKind KINDS_I[] = {I};
 constexpr ArgKind KINDS_II[] = {I, I};
-constexpr ArgKind KINDS_III[] = {I, I, I};
+constexpr ArgKind KINDS_A[] = {A};
+constexpr ArgKind KINDS_AI[] = {A, I};
+constexpr ArgKind KINDS_AII[] = {A, I, I};
+constexpr ArgKind KINDS_AAI[] = {A, A, I};
 
 // The answer of a comparison the C runtime refuses (its _NLSCMPERROR).
 constexpr int32_t COMPARE_ERROR = INT32_MAX;
@@ -67,7 +71,7 @@ Value *bind_calloc(Value *out, Value call) {
 
 Value *bind_realloc(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 2, KINDS_II)) return out;
+  if (!begin_binding(bc, out, call, 2, KINDS_AI)) return out;
   void *block = binding_pointer(bc, 0);
   uint64_t size = binding_u64(bc, 1);
   // A refused request leaves the old block in place, still the program's.
@@ -77,7 +81,7 @@ Value *bind_realloc(Value *out, Value call) {
 
 Value *bind_free(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 1, KINDS_I)) return out;
+  if (!begin_binding(bc, out, call, 1, KINDS_A)) return out;
   free(binding_pointer(bc, 0)); // free(0) does nothing
   return finish_binding(bc, out, result_unit());
 }
@@ -86,7 +90,7 @@ Value *bind_free(Value *out, Value call) {
 
 Value *bind_memchr(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 3, KINDS_III)) return out;
+  if (!begin_binding(bc, out, call, 3, KINDS_AII)) return out;
   const void *block = binding_pointer(bc, 0);
   int byte = binding_int(bc, 1);
   uint64_t count = binding_u64(bc, 2);
@@ -97,7 +101,7 @@ Value *bind_memchr(Value *out, Value call) {
 
 Value *bind_memcmp(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 3, KINDS_III)) return out;
+  if (!begin_binding(bc, out, call, 3, KINDS_AAI)) return out;
   const void *left = binding_pointer(bc, 0);
   const void *right = binding_pointer(bc, 1);
   uint64_t count = binding_u64(bc, 2);
@@ -116,7 +120,7 @@ Value *bind_memcmp(Value *out, Value call) {
 
 Value *bind_memcpy(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 3, KINDS_III)) return out;
+  if (!begin_binding(bc, out, call, 3, KINDS_AAI)) return out;
   void *destination = binding_pointer(bc, 0);
   const void *source = binding_pointer(bc, 1);
   uint64_t count = binding_u64(bc, 2);
@@ -132,7 +136,7 @@ Value *bind_memcpy(Value *out, Value call) {
 
 Value *bind_memset(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 3, KINDS_III)) return out;
+  if (!begin_binding(bc, out, call, 3, KINDS_AII)) return out;
   void *block = binding_pointer(bc, 0);
   int byte = binding_int(bc, 1);
   uint64_t count = binding_u64(bc, 2);
@@ -146,7 +150,7 @@ Value *bind_memset(Value *out, Value call) {
 
 Value *bind_bzero(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 2, KINDS_II)) return out;
+  if (!begin_binding(bc, out, call, 2, KINDS_AI)) return out;
   void *block = binding_pointer(bc, 0);
   int64_t count = binding_i64(bc, 1);
   if (count < 0) return finish_binding(bc, out, result_z());

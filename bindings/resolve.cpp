@@ -20,12 +20,14 @@
 namespace {
 
 constexpr ArgKind I = ArgKind::Integer;
+constexpr ArgKind A = ArgKind::Address;
 
 constexpr ArgKind KINDS_I[] = {I};
-constexpr ArgKind KINDS_II[] = {I, I};
-constexpr ArgKind KINDS_III[] = {I, I, I};
-constexpr ArgKind KINDS_IIII[] = {I, I, I, I};
-constexpr ArgKind KINDS_IIIIIII[] = {I, I, I, I, I, I, I};
+constexpr ArgKind KINDS_IA[] = {I, A};
+constexpr ArgKind KINDS_IAA[] = {I, A, A};
+constexpr ArgKind KINDS_IAAI[] = {I, A, A, I};
+constexpr ArgKind KINDS_AAAA[] = {A, A, A, A};
+constexpr ArgKind KINDS_AIAIAII[] = {A, I, A, I, A, I, I};
 
 // Built on first use and never destroyed, so a binding called during the
 // exit-time teardown still finds it.
@@ -97,7 +99,7 @@ template <typename F> Value *byte_order(Value *out, Value call, F f) {
 
 Value *bind_getaddrinfo(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 4, KINDS_IIII)) return out;
+  if (!begin_binding(bc, out, call, 4, KINDS_AAAA)) return out;
   const char *node = (const char *)binding_pointer(bc, 0);
   const char *service = (const char *)binding_pointer(bc, 1);
   const unsigned char *hints = (const unsigned char *)binding_pointer(bc, 2);
@@ -148,7 +150,7 @@ Value *bind_freeaddrinfo(Value *out, Value call) {
 
 Value *bind_getnameinfo(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 7, KINDS_IIIIIII)) return out;
+  if (!begin_binding(bc, out, call, 7, KINDS_AIAIAII)) return out;
   int r = getnameinfo((const struct sockaddr *)binding_pointer(bc, 0),
                       (socklen_t)binding_int(bc, 1), (char *)binding_pointer(bc, 2),
                       (socklen_t)binding_uint(bc, 3), (char *)binding_pointer(bc, 4),
@@ -168,7 +170,7 @@ Value *bind_gai_strerror(Value *out, Value call) {
 
 Value *bind_inet_pton(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 3, KINDS_III)) return out;
+  if (!begin_binding(bc, out, call, 3, KINDS_IAA)) return out;
   const char *text = (const char *)binding_pointer(bc, 1);
   void *destination = binding_pointer(bc, 2);
   int r;
@@ -183,7 +185,7 @@ Value *bind_inet_pton(Value *out, Value call) {
 
 Value *bind_inet_ntop(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 4, KINDS_IIII)) return out;
+  if (!begin_binding(bc, out, call, 4, KINDS_IAAI)) return out;
   const void *address = binding_pointer(bc, 1);
   char *buffer = (char *)binding_pointer(bc, 2);
   uint64_t size = binding_u64(bc, 3);
@@ -220,7 +222,7 @@ Value *bind_ntohs(Value *out, Value call) {
 
 Value *bind_fd_set(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 2, KINDS_II)) return out;
+  if (!begin_binding(bc, out, call, 2, KINDS_IA)) return out;
   uint64_t socket = binding_u64(bc, 0);
   unsigned char *set = (unsigned char *)binding_pointer(bc, 1);
   if (set) {

@@ -15,15 +15,19 @@ namespace {
 
 constexpr ArgKind I = ArgKind::Integer;
 constexpr ArgKind T = ArgKind::Text;
+constexpr ArgKind A = ArgKind::Address;
 
 constexpr ArgKind KINDS_I[] = {I};
 constexpr ArgKind KINDS_II[] = {I, I};
 constexpr ArgKind KINDS_III[] = {I, I, I};
-constexpr ArgKind KINDS_IIII[] = {I, I, I, I};
 constexpr ArgKind KINDS_ITII[] = {I, T, I, I};
-constexpr ArgKind KINDS_IIIII[] = {I, I, I, I, I};
-constexpr ArgKind KINDS_IIIIII[] = {I, I, I, I, I, I};
-constexpr ArgKind KINDS_ITIIII[] = {I, T, I, I, I, I};
+constexpr ArgKind KINDS_AI[] = {A, I};
+constexpr ArgKind KINDS_IAI[] = {I, A, I};
+constexpr ArgKind KINDS_IAA[] = {I, A, A};
+constexpr ArgKind KINDS_IAII[] = {I, A, I, I};
+constexpr ArgKind KINDS_ITIIAI[] = {I, T, I, I, A, I};
+constexpr ArgKind KINDS_IAIIAA[] = {I, A, I, I, A, A};
+constexpr ArgKind KINDS_IIIAI[] = {I, I, I, A, I};
 
 // The descriptor of the socket argument i (all 64 bits), or -1 with errno
 // ENOTSOCK.
@@ -31,12 +35,12 @@ int socket_argument(const BindingCall &bc, int i) {
   return host_socket_descriptor(binding_u64(bc, i));
 }
 
-// A binding of a socket and two more integers (an address and its length,
-// or an address and a length cell) answering an int.
+// A binding of a socket, a record address and an integer (its length,
+// KINDS_IAI) or a length cell (KINDS_IAA) answering an int.
 template <typename Call>
-Value *socket_record_int(Value *out, Value call, Call c) {
+Value *socket_record_int(Value *out, Value call, const ArgKind *kinds, Call c) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 3, KINDS_III)) return out;
+  if (!begin_binding(bc, out, call, 3, kinds)) return out;
   int fd = socket_argument(bc, 0);
   void *record = binding_pointer(bc, 1);
   int r = fd < 0 ? -1 : c(fd, record, bc);
@@ -54,7 +58,7 @@ Value *bind_socket(Value *out, Value call) {
 }
 
 Value *bind_bind(Value *out, Value call) {
-  return socket_record_int(out, call, [](int fd, void *record, const BindingCall &bc) {
+  return socket_record_int(out, call, KINDS_IAI, [](int fd, void *record, const BindingCall &bc) {
     return bind(fd, (const struct sockaddr *)record, (socklen_t)binding_int(bc, 2));
   });
 }
@@ -69,7 +73,7 @@ Value *bind_listen(Value *out, Value call) {
 
 Value *bind_accept(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 3, KINDS_III)) return out;
+  if (!begin_binding(bc, out, call, 3, KINDS_IAA)) return out;
   int fd = socket_argument(bc, 0);
   int r = -1;
   if (fd >= 0)
@@ -81,7 +85,7 @@ Value *bind_accept(Value *out, Value call) {
 }
 
 Value *bind_connect(Value *out, Value call) {
-  return socket_record_int(out, call, [](int fd, void *record, const BindingCall &bc) {
+  return socket_record_int(out, call, KINDS_IAI, [](int fd, void *record, const BindingCall &bc) {
     return connect(fd, (const struct sockaddr *)record, (socklen_t)binding_int(bc, 2));
   });
 }
@@ -100,7 +104,7 @@ Value *bind_send(Value *out, Value call) {
 
 Value *bind_sendto(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 6, KINDS_ITIIII)) return out;
+  if (!begin_binding(bc, out, call, 6, KINDS_ITIIAI)) return out;
   int fd = socket_argument(bc, 0);
   const char *buffer = binding_text(bc, 1);
   size_t length = 0;
@@ -114,7 +118,7 @@ Value *bind_sendto(Value *out, Value call) {
 
 Value *bind_recv(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 4, KINDS_IIII)) return out;
+  if (!begin_binding(bc, out, call, 4, KINDS_IAII)) return out;
   int fd = socket_argument(bc, 0);
   size_t length = 0;
   int r = -1;
@@ -125,7 +129,7 @@ Value *bind_recv(Value *out, Value call) {
 
 Value *bind_recvfrom(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 6, KINDS_IIIIII)) return out;
+  if (!begin_binding(bc, out, call, 6, KINDS_IAIIAA)) return out;
   int fd = socket_argument(bc, 0);
   size_t length = 0;
   int r = -1;
@@ -155,7 +159,7 @@ Value *bind_closesocket(Value *out, Value call) {
 
 Value *bind_setsockopt(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 5, KINDS_IIIII)) return out;
+  if (!begin_binding(bc, out, call, 5, KINDS_IIIAI)) return out;
   int fd = socket_argument(bc, 0);
   int r = -1;
   if (fd >= 0)
@@ -165,14 +169,14 @@ Value *bind_setsockopt(Value *out, Value call) {
 }
 
 Value *bind_getpeername(Value *out, Value call) {
-  return socket_record_int(out, call, [](int fd, void *record, const BindingCall &bc) {
+  return socket_record_int(out, call, KINDS_IAA, [](int fd, void *record, const BindingCall &bc) {
     return getpeername(fd, (struct sockaddr *)record, (socklen_t *)binding_pointer(bc, 2));
   });
 }
 
 Value *bind_gethostname(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 2, KINDS_II)) return out;
+  if (!begin_binding(bc, out, call, 2, KINDS_AI)) return out;
   char *buffer = (char *)binding_pointer(bc, 0);
   size_t length = 0;
   int r = -1;

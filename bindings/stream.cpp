@@ -12,18 +12,24 @@
 namespace {
 
 constexpr ArgKind I = ArgKind::Integer;
+constexpr ArgKind A = ArgKind::Address;
 constexpr ArgKind T = ArgKind::Text;
 constexpr ArgKind U = ArgKind::Unsigned;
 
 constexpr ArgKind KINDS_I[] = {I};
 constexpr ArgKind KINDS_II[] = {I, I};
 constexpr ArgKind KINDS_III[] = {I, I, I};
-constexpr ArgKind KINDS_IIII[] = {I, I, I, I};
 constexpr ArgKind KINDS_T[] = {T};
 constexpr ArgKind KINDS_TT[] = {T, T};
 constexpr ArgKind KINDS_IT[] = {I, T};
 constexpr ArgKind KINDS_ITI[] = {I, T, I};
 constexpr ArgKind KINDS_TUUI[] = {T, U, U, I};
+constexpr ArgKind KINDS_A[] = {A};
+constexpr ArgKind KINDS_AI[] = {A, I};
+constexpr ArgKind KINDS_IA[] = {I, A};
+constexpr ArgKind KINDS_AII[] = {A, I, I};
+constexpr ArgKind KINDS_IAI[] = {I, A, I};
+constexpr ArgKind KINDS_AIII[] = {A, I, I, I};
 
 // The live stream of argument i, or null with errno EINVAL.
 FILE *stream_argument(const BindingCall &bc, int i) {
@@ -174,7 +180,7 @@ Value *bind_fileno(Value *out, Value call) {
 
 Value *bind_setbuf(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 2, KINDS_II)) return out;
+  if (!begin_binding(bc, out, call, 2, KINDS_IA)) return out;
   FILE *f = stream_argument(bc, 0);
   char *buffer = (char *)binding_pointer(bc, 1);
   if (f) {
@@ -211,7 +217,7 @@ Value *bind_ungetc(Value *out, Value call) {
 
 Value *bind_fgets(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 3, KINDS_III)) return out;
+  if (!begin_binding(bc, out, call, 3, KINDS_AII)) return out;
   char *buffer = (char *)binding_pointer(bc, 0);
   int size = binding_int(bc, 1);
   FILE *f = stream_argument(bc, 2);
@@ -227,7 +233,7 @@ Value *bind_fgets(Value *out, Value call) {
 
 Value *bind_fread(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 4, KINDS_IIII)) return out;
+  if (!begin_binding(bc, out, call, 4, KINDS_AIII)) return out;
   void *buffer = binding_pointer(bc, 0);
   uint64_t size = binding_u64(bc, 1);
   uint64_t count = binding_u64(bc, 2);
@@ -262,7 +268,7 @@ Value *bind_putchar(Value *out, Value call) {
 
 Value *bind_fputs(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 2, KINDS_II)) return out;
+  if (!begin_binding(bc, out, call, 2, KINDS_AI)) return out;
   const char *s = (const char *)binding_pointer(bc, 0);
   FILE *f = stream_argument(bc, 1);
   int r = EOF;
@@ -317,7 +323,7 @@ Value *bind_rewind(Value *out, Value call) {
 
 Value *bind_fgetpos(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 2, KINDS_II)) return out;
+  if (!begin_binding(bc, out, call, 2, KINDS_IA)) return out;
   FILE *f = stream_argument(bc, 0);
   void *cell = binding_pointer(bc, 1);
   int r = -1;
@@ -327,7 +333,7 @@ Value *bind_fgetpos(Value *out, Value call) {
 
 Value *bind_fsetpos(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 2, KINDS_II)) return out;
+  if (!begin_binding(bc, out, call, 2, KINDS_IA)) return out;
   FILE *f = stream_argument(bc, 0);
   const void *cell = binding_pointer(bc, 1);
   int r = -1;
@@ -339,7 +345,7 @@ Value *bind_fsetpos(Value *out, Value call) {
 
 Value *bind_read(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 3, KINDS_III)) return out;
+  if (!begin_binding(bc, out, call, 3, KINDS_IAI)) return out;
   int fd = binding_int(bc, 0);
   void *buffer = binding_pointer(bc, 1);
   uint32_t count = binding_uint(bc, 2);
@@ -386,7 +392,7 @@ Value *bind_rename(Value *out, Value call) {
 
 Value *bind_tmpnam(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 1, KINDS_I)) return out;
+  if (!begin_binding(bc, out, call, 1, KINDS_A)) return out;
   char *r = host_tmpnam((char *)binding_pointer(bc, 0));
   return finish_binding(bc, out, result_address(r));
 }

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr ArgKind I = ArgKind::Integer;
+constexpr ArgKind A = ArgKind::Address;
 constexpr ArgKind T = ArgKind::Text;
 
 constexpr ArgKind KINDS_T[] = {T};
@@ -20,9 +21,10 @@ constexpr ArgKind KINDS_I[] = {I};
 constexpr ArgKind KINDS_TI[] = {T, I};
 constexpr ArgKind KINDS_TT[] = {T, T};
 constexpr ArgKind KINDS_TTI[] = {T, T, I};
-constexpr ArgKind KINDS_IT[] = {I, T};
-constexpr ArgKind KINDS_III[] = {I, I, I};
-constexpr ArgKind KINDS_ITI[] = {I, T, I};
+constexpr ArgKind KINDS_AT[] = {A, T};
+constexpr ArgKind KINDS_AAI[] = {A, A, I};
+constexpr ArgKind KINDS_ATI[] = {A, T, I};
+constexpr ArgKind KINDS_ATA[] = {A, T, A};
 
 // The answer of a comparison the C runtime refuses (its _NLSCMPERROR).
 constexpr int32_t COMPARE_ERROR = INT32_MAX;
@@ -178,7 +180,7 @@ Value *bind_strspn(Value *out, Value call) {
 
 Value *bind_strcpy(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 2, KINDS_IT)) return out;
+  if (!begin_binding(bc, out, call, 2, KINDS_AT)) return out;
   char *destination = (char *)binding_pointer(bc, 0);
   const char *source = binding_text(bc, 1);
   char *r = destination && source ? strcpy(destination, source) : refuse<char *>(nullptr);
@@ -187,7 +189,7 @@ Value *bind_strcpy(Value *out, Value call) {
 
 Value *bind_strcat(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 2, KINDS_IT)) return out;
+  if (!begin_binding(bc, out, call, 2, KINDS_AT)) return out;
   char *destination = (char *)binding_pointer(bc, 0);
   const char *source = binding_text(bc, 1);
   char *r = destination && source ? strcat(destination, source) : refuse<char *>(nullptr);
@@ -196,7 +198,7 @@ Value *bind_strcat(Value *out, Value call) {
 
 Value *bind_strncpy(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 3, KINDS_III)) return out;
+  if (!begin_binding(bc, out, call, 3, KINDS_AAI)) return out;
   char *destination = (char *)binding_pointer(bc, 0);
   const char *source = (const char *)binding_pointer(bc, 1);
   uint64_t count = binding_u64(bc, 2);
@@ -216,7 +218,7 @@ Value *bind_strncpy(Value *out, Value call) {
 
 Value *bind_strncat(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 3, KINDS_ITI)) return out;
+  if (!begin_binding(bc, out, call, 3, KINDS_ATI)) return out;
   char *destination = (char *)binding_pointer(bc, 0);
   const char *source = binding_text(bc, 1);
   uint64_t count = binding_u64(bc, 2);
@@ -240,7 +242,7 @@ Value *bind_strdup(Value *out, Value call) {
 
 Value *bind_strtok(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 2, KINDS_IT)) return out;
+  if (!begin_binding(bc, out, call, 2, KINDS_AT)) return out;
   char *s = (char *)binding_pointer(bc, 0);
   const char *delimiters = binding_text(bc, 1);
   // The position to go on from when s is 0 is the context's.
@@ -255,7 +257,7 @@ Value *bind_strtok(Value *out, Value call) {
 
 Value *bind_strtok_r(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 3, KINDS_ITI)) return out;
+  if (!begin_binding(bc, out, call, 3, KINDS_ATA)) return out;
   char *s = (char *)binding_pointer(bc, 0);
   const char *delimiters = binding_text(bc, 1);
   void *cell = binding_pointer(bc, 2);

@@ -20,12 +20,14 @@
 namespace {
 
 constexpr ArgKind I = ArgKind::Integer;
+constexpr ArgKind A = ArgKind::Address;
 constexpr ArgKind T = ArgKind::Text;
 
 constexpr ArgKind KINDS_I[] = {I};
 constexpr ArgKind KINDS_II[] = {I, I};
 constexpr ArgKind KINDS_T[] = {T};
-constexpr ArgKind KINDS_IITI[] = {I, I, T, I};
+constexpr ArgKind KINDS_A[] = {A};
+constexpr ArgKind KINDS_AITA[] = {A, I, T, A};
 
 static_assert(sizeof(time_t) == 8, "time_t cells are 8 bytes");
 static_assert(offsetof(struct tm, tm_isdst) == BINDING_TM_SIZE - 4,
@@ -98,7 +100,7 @@ std::string with_c_as_x_and_time(const char *format) {
 // A binding of one time_t cell answering a broken-down time or a text.
 template <typename F> Value *cell_address(Value *out, Value call, F f) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 1, KINDS_I)) return out;
+  if (!begin_binding(bc, out, call, 1, KINDS_A)) return out;
   const void *cell = binding_pointer(bc, 0);
   const void *r = cell ? f(read_cell(cell)) : refuse<void *>(nullptr);
   return finish_binding(bc, out, result_address(r));
@@ -121,7 +123,7 @@ void write_all(int fd, const char *text, size_t n) {
 
 Value *bind_time(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 1, KINDS_I)) return out;
+  if (!begin_binding(bc, out, call, 1, KINDS_A)) return out;
   // time(cell): 0 asks for the time alone; a cell receives it too.
   time_t r = time((time_t *)binding_pointer(bc, 0));
   return finish_binding(bc, out, result_i64((int64_t)r));
@@ -153,7 +155,7 @@ Value *bind_ctime(Value *out, Value call) {
 
 Value *bind_mktime(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 1, KINDS_I)) return out;
+  if (!begin_binding(bc, out, call, 1, KINDS_A)) return out;
   void *record = binding_pointer(bc, 0);
   time_t r = -1;
   if (!record) {
@@ -169,7 +171,7 @@ Value *bind_mktime(Value *out, Value call) {
 
 Value *bind_asctime(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 1, KINDS_I)) return out;
+  if (!begin_binding(bc, out, call, 1, KINDS_A)) return out;
   const void *record = binding_pointer(bc, 0);
   const char *r =
       record ? asctime_of(read_record(record)) : refuse<char *>(nullptr);
@@ -188,7 +190,7 @@ Value *bind_difftime(Value *out, Value call) {
 
 Value *bind_strftime(Value *out, Value call) {
   BindingCall bc;
-  if (!begin_binding(bc, out, call, 4, KINDS_IITI)) return out;
+  if (!begin_binding(bc, out, call, 4, KINDS_AITA)) return out;
   char *buffer = (char *)binding_pointer(bc, 0);
   size_t size = (size_t)binding_u64(bc, 1);
   const char *format = binding_text(bc, 2);

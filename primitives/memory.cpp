@@ -9,6 +9,7 @@
 #include "kinds/number.h"
 #include "kinds/post.h"
 #include "kinds/zits.h"
+#include "runtime/address.h"
 #include "runtime/annotate.h"
 
 namespace {
@@ -18,6 +19,10 @@ std::vector<Node *> *leaked_nodes = nullptr;
 Node *empty_cray_slot = nullptr;
 
 Value make_z() { return make_atom_value("Z"); }
+
+// Whether the builtins of raw memory refuse the address a: null, or one
+// that no object can have (runtime/address.h).
+bool refused_address(uint64_t a) { return a == 0 || address_is_impossible(a); }
 
 Value *finish(Value *out, Value call, Value result) {
   brem_assert(out != nullptr && result != nullptr);
@@ -74,7 +79,7 @@ Node *shared_empty_cray() {
 }
 
 // copy v a: the bytes of v at the address a; I. Z for a non-hint a or a
-// void v.
+// void v, and for a refused address (nothing is written then).
 Value *prim_copy(Value *out, Value call) {
   brem_assert(call != nullptr && is_app(call) && is_app(app_fun(call)));
   Node *v = app_arg(app_fun(call));
@@ -82,12 +87,14 @@ Value *prim_copy(Value *out, Value call) {
   if (!is_hint_of(a)) return finish(out, call, make_z());
   if (value_kind(copy_value(v)) == 'e') return finish(out, call, make_z());
   uint64_t p = (uint64_t)read_hint_of(a);
+  if (refused_address(p)) return finish(out, call, make_z());
   copy_value_bytes(copy_value(v), p);
   return finish(out, call, make_atom_value("I"));
 }
 
 // post a n: a new byte text of the n bytes at a. Z for a non-hint a or n,
-// and for a negative n.
+// for a negative n and for a refused address; a count of 0 reads nothing,
+// so null is accepted with it.
 Value *prim_post(Value *out, Value call) {
   brem_assert(call != nullptr && is_app(call) && is_app(app_fun(call)));
   Node *a = app_arg(app_fun(call));
@@ -96,6 +103,8 @@ Value *prim_post(Value *out, Value call) {
   int64_t count = read_hint_of(n);
   if (count < 0) return finish(out, call, make_z());
   uint64_t p = (uint64_t)read_hint_of(a);
+  if (count == 0 ? address_is_impossible(p) : refused_address(p))
+    return finish(out, call, make_z());
   ByteString b = count == 0 ? make_bytes("")
                             : make_bytes_from((const void *)(uintptr_t)p, count);
   return finish(out, call, make_post(b));
@@ -113,14 +122,15 @@ Value *prim_leak(Value *out, Value call) {
 }
 
 // bond a: the value whose node lies at a, with one more reference. Z for a
-// non-hint, for 0 and for an address no node can have (not 8-aligned);
-// any other address must be a live node's, which is the caller's duty.
+// non-hint, for a refused address and for one no node can have (not
+// 8-aligned); any other address must be a live node's, which is the
+// caller's duty.
 Value *prim_bond(Value *out, Value call) {
   brem_assert(call != nullptr && is_app(call));
   Node *a = app_arg(call);
   if (!is_hint_of(a)) return finish(out, call, make_z());
   uint64_t p = (uint64_t)read_hint_of(a);
-  if (p == 0 || (p & 7) != 0) return finish(out, call, make_z());
+  if (refused_address(p) || (p & 7) != 0) return finish(out, call, make_z());
   Node *n = (Node *)(uintptr_t)p;
   retain_node(n);
   return finish(out, call, n);
@@ -148,22 +158,25 @@ void store_le(uint8_t *p, int w, uint64_t v) {
 
 namespace {
 
-// (refX a): the unsigned element of w bytes at a; Z for a non-hint a.
+// (refX a): the unsigned element of w bytes at a; Z for a non-hint a and
+// a refused address.
 Value *ref_read(int w, Value *out, Value call) {
   brem_assert(call != nullptr && is_app(call));
   Node *a = app_arg(call);
-  if (!is_hint_of(a)) return finish(out, call, make_z());
+  if (!is_hint_of(a) || refused_address((uint64_t)read_hint_of(a)))
+    return finish(out, call, make_z());
   const uint8_t *p = (const uint8_t *)(uintptr_t)read_hint_of(a);
   return finish(out, call, make_hint_unsigned(load_le(p, w)));
 }
 
 // ((refX a) v): the low w bytes of v at a; I. Z for a non-hint a or v,
-// and nothing is written then.
+// and for a refused address; nothing is written then.
 Value *ref_write(int w, Value *out, Value call) {
   brem_assert(call != nullptr && is_app(call) && is_app(app_fun(call)));
   Node *a = app_arg(app_fun(call));
   Node *v = app_arg(call);
   if (!is_hint_of(a) || !is_hint_of(v)) return finish(out, call, make_z());
+  if (refused_address((uint64_t)read_hint_of(a))) return finish(out, call, make_z());
   uint8_t *p = (uint8_t *)(uintptr_t)read_hint_of(a);
   store_le(p, w, (uint64_t)read_hint_of(v));
   return finish(out, call, make_atom_value("I"));

@@ -3,14 +3,18 @@
 //
 // Addresses travel as hints holding a raw address (0 for null). copy writes
 // the bytes of a value at an address, post reads n bytes at an address into
-// a new byte text; neither checks the address, which is the caller's to
-// make valid. leak answers the address of a value's node and keeps the node
+// a new byte text. An address valid for the access is the caller's to
+// make; only those no object can have are refused with Z before memory is
+// touched: null (except by post with a count of 0, which reads nothing),
+// 1 to 65535 and 2^47 and above (runtime/address.h), for copy, post, bond
+// and every ref builtin. leak answers the address of a value's node and keeps the node
 // alive for the rest of the run; bond turns such an address back into the
 // value with one more reference. cray answers the one shared empty array
 // from which the machine makes arrays. refh, refi, refj, refk read an
 // unsigned little-endian element of 1, 2, 4, 8 bytes at an address; refl,
 // refm, refn, refo write the low bytes of a value's two's-complement form
-// there and answer I. They test only that address and value are hints.
+// there and answer I. They test that address and value are hints and
+// that the address is not refused.
 //
 // Invariants: every node passed to leak holds one reference per leak call
 // that is never dropped; the list of leaked nodes is kept in a process-wide

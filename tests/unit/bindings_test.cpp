@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -112,28 +113,35 @@ Value open_stream(const std::string &path, const char *mode) {
 struct KindCase {
   const char *label;
   Value (*make)();
-  bool integer, text, unsig, real;
+  bool integer, address, text, unsig, real;
 };
 
+// An address argument (and a text given as an integer) holds 0 or an
+// address an object can have: never 1 to 65535, never 2^47 or above.
 const KindCase KIND_CASES[] = {
-    {"hint 5", [] { return hint(5); }, true, true, true, false},
-    {"hint 0", [] { return hint(0); }, true, true, true, false},
-    {"hint -1", [] { return hint(-1); }, true, true, false, false},
-    {"hint 2^64+5", [] { return text_atom("18446744073709551621"); }, true, true, true, false},
-    {"atom K", [] { return text_atom("K"); }, true, false, true, false},
-    {"post abc", [] { return post_of("abc"); }, false, true, false, false},
-    {"empty post", [] { return post_of(""); }, false, true, false, false},
-    {"zits [ab]", [] { return zits_of("ab"); }, false, true, false, false},
+    {"hint 65536", [] { return hint(65536); }, true, true, true, true, false},
+    {"hint 2^47 - 1", [] { return hint((INT64_C(1) << 47) - 1); }, true, true, true, true, false},
+    {"hint 0", [] { return hint(0); }, true, true, true, true, false},
+    {"hint 5", [] { return hint(5); }, true, false, false, true, false},
+    {"hint 65535", [] { return hint(65535); }, true, false, false, true, false},
+    {"hint 2^47", [] { return hint(INT64_C(1) << 47); }, true, false, false, true, false},
+    {"hint -1", [] { return hint(-1); }, true, false, false, false, false},
+    {"hint 2^64+5", [] { return text_atom("18446744073709551621"); }, true, false, false, true, false},
+    {"hint 2^64+65536", [] { return text_atom("18446744073709617152"); }, true, true, true, true, false},
+    {"atom K", [] { return text_atom("K"); }, true, true, false, true, false},
+    {"post abc", [] { return post_of("abc"); }, false, false, true, false, false},
+    {"empty post", [] { return post_of(""); }, false, false, true, false, false},
+    {"zits [ab]", [] { return zits_of("ab"); }, false, false, true, false, false},
     {"zits concatenation",
-     [] { return make_application(zits_of("ab"), zits_of("c")); }, false, true, false, false},
-    {"real 1.5", [] { return make_real(1.5); }, false, false, false, true},
-    {"numb 00", [] { return text_atom("00"); }, false, false, false, false},
-    {"cray", [] { return cray_value(); }, false, false, false, false},
-    {"atom I", [] { return text_atom("I"); }, false, false, false, false},
-    {"atom H", [] { return text_atom("H"); }, false, false, false, false},
-    {"atom Z", [] { return text_atom("Z"); }, false, false, false, false},
+     [] { return make_application(zits_of("ab"), zits_of("c")); }, false, false, true, false, false},
+    {"real 1.5", [] { return make_real(1.5); }, false, false, false, false, true},
+    {"numb 00", [] { return text_atom("00"); }, false, false, false, false, false},
+    {"cray", [] { return cray_value(); }, false, false, false, false, false},
+    {"atom I", [] { return text_atom("I"); }, false, false, false, false, false},
+    {"atom H", [] { return text_atom("H"); }, false, false, false, false, false},
+    {"atom Z", [] { return text_atom("Z"); }, false, false, false, false, false},
     {"application (I I)",
-     [] { return make_application(text_atom("I"), text_atom("I")); }, false, false, false, false},
+     [] { return make_application(text_atom("I"), text_atom("I")); }, false, false, false, false, false},
 };
 
 TEST(BindingConvention, EachKindAcceptsItsValues) {
@@ -141,6 +149,7 @@ TEST(BindingConvention, EachKindAcceptsItsValues) {
   for (const KindCase &c : KIND_CASES) {
     Value v = c.make();
     EXPECT_EQ(argument_has_kind(v, ArgKind::Integer), c.integer) << c.label;
+    EXPECT_EQ(argument_has_kind(v, ArgKind::Address), c.address) << c.label;
     EXPECT_EQ(argument_has_kind(v, ArgKind::Text), c.text) << c.label;
     EXPECT_EQ(argument_has_kind(v, ArgKind::Unsigned), c.unsig) << c.label;
     EXPECT_EQ(argument_has_kind(v, ArgKind::Real), c.real) << c.label;
@@ -175,6 +184,135 @@ TEST(BindingConvention, FirstFailingArgumentAnswersZ) {
   EXPECT_EQ(int_of(call("fseek", {hint(stream), hint(3), hint(0)})), 0);
   EXPECT_EQ(int_of(call("ftell", {hint(stream)})), 3);
   EXPECT_EQ(int_of(call("fclose", {s})), 0);
+}
+
+// A pointer parameter holding an address no object can have is refused
+// as a wrong kind is: Z, nothing called, errno as it was. This holds for
+// every binding that takes a buffer, record, cell or string by address;
+// streams, directory streams and address lists are checked against their
+// live sets instead and fail the C way.
+TEST(BindingConvention, ImpossibleAddressesAnswerZ) {
+  load_prelude();
+  char block[16] = "abc";
+  char *cell = nullptr;
+  int64_t live = int_of(call("stdout")); // a live stream
+  auto impossible = [&](int k) -> Value {
+    // 1, 7, 65535, 2^47 and 2^64 - 8 in turn.
+    switch (k % 5) {
+    case 0: return hint(1);
+    case 1: return hint(7);
+    case 2: return hint(65535);
+    case 3: return hint(INT64_C(1) << 47);
+    default: return hint(-8);
+    }
+  };
+  struct Case {
+    const char *name;
+    std::function<std::vector<Value>(Value)> args; // given the bad address
+  };
+  const std::vector<Case> cases = {
+      // Texts given as integers.
+      {"strlen", [](Value a) { return std::vector<Value>{a}; }},
+      {"puts", [](Value a) { return std::vector<Value>{a}; }},
+      {"atoi", [](Value a) { return std::vector<Value>{a}; }},
+      {"atof", [](Value a) { return std::vector<Value>{a}; }},
+      {"getenv", [](Value a) { return std::vector<Value>{a}; }},
+      {"perror", [](Value a) { return std::vector<Value>{a}; }},
+      {"remove", [](Value a) { return std::vector<Value>{a}; }},
+      {"opendir", [](Value a) { return std::vector<Value>{a}; }},
+      {"fopen", [](Value a) { return std::vector<Value>{post_of("r"), a}; }},
+      {"strcmp", [](Value a) { return std::vector<Value>{post_of("a"), a}; }},
+      {"write", [](Value a) { return std::vector<Value>{hint(1), a, hint(1)}; }},
+      {"fwrite", [&](Value a) { return std::vector<Value>{a, hint(1), hint(1), hint(live)}; }},
+      // Memory blocks.
+      {"memcpy", [&](Value a) { return std::vector<Value>{address(block), a, hint(3)}; }},
+      {"memmove", [&](Value a) { return std::vector<Value>{a, address(block), hint(0)}; }},
+      {"memset", [](Value a) { return std::vector<Value>{a, hint(0), hint(1)}; }},
+      {"memchr", [](Value a) { return std::vector<Value>{a, hint(0), hint(1)}; }},
+      {"memcmp", [&](Value a) { return std::vector<Value>{address(block), a, hint(1)}; }},
+      {"bzero", [](Value a) { return std::vector<Value>{a, hint(1)}; }},
+      {"free", [](Value a) { return std::vector<Value>{a}; }},
+      {"realloc", [](Value a) { return std::vector<Value>{a, hint(8)}; }},
+      // Strings written or walked through an address.
+      {"strcpy", [](Value a) { return std::vector<Value>{a, post_of("x")}; }},
+      {"strcat", [&](Value a) { return std::vector<Value>{address(block), a}; }},
+      {"strncpy", [&](Value a) { return std::vector<Value>{address(block), a, hint(1)}; }},
+      {"strncat", [&](Value a) { return std::vector<Value>{a, post_of("x"), hint(1)}; }},
+      {"strtok", [](Value a) { return std::vector<Value>{a, post_of(" ")}; }},
+      {"strtok_r", [&](Value a) { return std::vector<Value>{address(block), post_of(" "), a}; }},
+      {"strtod", [](Value a) { return std::vector<Value>{post_of("1"), a}; }},
+      {"strtol", [](Value a) { return std::vector<Value>{post_of("1"), a, hint(10)}; }},
+      {"strtoul", [](Value a) { return std::vector<Value>{post_of("1"), a, hint(10)}; }},
+      // Stream buffers and cells.
+      {"fgets", [&](Value a) { return std::vector<Value>{a, hint(4), hint(live)}; }},
+      {"fread", [&](Value a) { return std::vector<Value>{a, hint(1), hint(1), hint(live)}; }},
+      {"fputs", [&](Value a) { return std::vector<Value>{a, hint(live)}; }},
+      {"setbuf", [&](Value a) { return std::vector<Value>{hint(live), a}; }},
+      {"fgetpos", [&](Value a) { return std::vector<Value>{hint(live), a}; }},
+      {"fsetpos", [&](Value a) { return std::vector<Value>{hint(live), a}; }},
+      {"read", [](Value a) { return std::vector<Value>{hint(0), a, hint(1)}; }},
+      {"tmpnam", [](Value a) { return std::vector<Value>{a}; }},
+      // Time cells and records.
+      {"time", [](Value a) { return std::vector<Value>{a}; }},
+      {"localtime", [](Value a) { return std::vector<Value>{a}; }},
+      {"gmtime", [](Value a) { return std::vector<Value>{a}; }},
+      {"ctime", [](Value a) { return std::vector<Value>{a}; }},
+      {"mktime", [](Value a) { return std::vector<Value>{a}; }},
+      {"asctime", [](Value a) { return std::vector<Value>{a}; }},
+      {"strftime",
+       [&](Value a) { return std::vector<Value>{address(block), hint(8), post_of("%Y"), a}; }},
+      // Math cells.
+      {"frexp", [](Value a) { return std::vector<Value>{make_real(1.5), a}; }},
+      {"modf", [](Value a) { return std::vector<Value>{make_real(1.5), a}; }},
+      // Socket records, buffers and length cells.
+      {"bind", [](Value a) { return std::vector<Value>{hint(-1), a, hint(16)}; }},
+      {"connect", [](Value a) { return std::vector<Value>{hint(-1), a, hint(16)}; }},
+      {"accept", [](Value a) { return std::vector<Value>{hint(-1), hint(0), a}; }},
+      {"getpeername", [](Value a) { return std::vector<Value>{hint(-1), a, hint(0)}; }},
+      {"send", [](Value a) { return std::vector<Value>{hint(-1), a, hint(1), hint(0)}; }},
+      {"sendto",
+       [](Value a) {
+         return std::vector<Value>{hint(-1), post_of("x"), hint(1), hint(0), a, hint(16)};
+       }},
+      {"recv", [](Value a) { return std::vector<Value>{hint(-1), a, hint(1), hint(0)}; }},
+      {"recvfrom",
+       [&](Value a) {
+         return std::vector<Value>{hint(-1), address(block), hint(1), hint(0), hint(0), a};
+       }},
+      {"setsockopt",
+       [](Value a) { return std::vector<Value>{hint(-1), hint(1), hint(2), a, hint(4)}; }},
+      {"gethostname", [](Value a) { return std::vector<Value>{a, hint(8)}; }},
+      {"getaddrinfo",
+       [&](Value a) { return std::vector<Value>{a, hint(0), hint(0), address(&cell)}; }},
+      {"getnameinfo",
+       [](Value a) {
+         return std::vector<Value>{hint(0), hint(16), a, hint(8), hint(0), hint(0), hint(0)};
+       }},
+      {"inet_pton", [&](Value a) { return std::vector<Value>{hint(2), a, address(block)}; }},
+      {"inet_ntop",
+       [&](Value a) { return std::vector<Value>{hint(2), address(block), a, hint(16)}; }},
+      {"fd_set", [](Value a) { return std::vector<Value>{hint(3), a}; }},
+  };
+  int k = 0;
+  for (const Case &c : cases) {
+    for (int i = 0; i < 2; i++, k++) {
+      errno = 4321;
+      Value bad = impossible(k);
+      std::string shown = text_of(copy_value(bad));
+      EXPECT_TRUE(is_z(call(c.name, c.args(bad)))) << c.name << " " << shown;
+      EXPECT_EQ(errno, 4321) << c.name << " " << shown;
+    }
+  }
+  EXPECT_STREQ(block, "abc");
+  EXPECT_EQ(cell, nullptr);
+
+  // Live-set checks stay: such a handle fails the C way.
+  errno = 0;
+  EXPECT_EQ(int_of(call("fclose", {hint(7)})), EOF);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(int_of(call("readdir", {hint(7)})), 0);
+  EXPECT_EQ(text_of(call("freeaddrinfo", {hint(7)})), "I");
+  reset_global_tables();
 }
 
 TEST(BindingConvention, ClearerrGivenAPostLeavesTheFlags) {

@@ -170,6 +170,28 @@ TEST_F(Memory, RawElementRefusals) {
   EXPECT_EQ(buf[0], 7);
 }
 
+// Addresses no object can have are refused before any memory is touched:
+// null, 1 to 65535, and 2^47 and above (2^64 - 8 is the hint -8). A post
+// of 0 bytes reads nothing and so takes null too.
+TEST_F(Memory, ImpossibleAddressesAreRefused) {
+  const char *addresses[] = {"0", "K", "1", "7", "65535", "140737488355328", "08",
+                             "18446744073709551616" /* 2^64 reads as 0 */};
+  for (const char *a : addresses) {
+    EXPECT_EQ(run(prim_copy, "copy", {v("\"ab"), v(a)}), "Z") << a;
+    EXPECT_EQ(run(prim_copy, "copy", {v("\""), v(a)}), "Z") << a;
+    EXPECT_EQ(run(prim_post, "post", {v(a), v("1")}), "Z") << a;
+    EXPECT_EQ(run(prim_bond, "bond", {v(a)}), "Z") << a;
+    for (BuiltinHandler h : {prim_refh, prim_refi, prim_refj, prim_refk})
+      EXPECT_EQ(run(h, "refh", {v(a)}), "Z") << a;
+    for (BuiltinHandler h : {prim_refl, prim_refm, prim_refn, prim_refo})
+      EXPECT_EQ(run(h, "refl", {v(a), v("1")}), "Z") << a;
+  }
+  EXPECT_EQ(run(prim_post, "post", {v("0"), v("0")}), "\"");
+  EXPECT_EQ(run(prim_post, "post", {v("K"), v("0")}), "\"");
+  EXPECT_EQ(run(prim_post, "post", {v("7"), v("0")}), "Z");
+  EXPECT_EQ(run(prim_post, "post", {v("08"), v("0")}), "Z");
+}
+
 TEST(MemoryElements, LittleEndianTable) {
   struct Case {
     int w;

@@ -390,10 +390,11 @@ TEST(MemoryBindings, MemsetAndBzeroFill) {
 }
 
 // A null address for a non-empty range and a range that wraps past the end
-// of the address space are refused with EINVAL; an empty range is not.
+// of the address space are refused with EINVAL; an empty range is not. (An
+// address near the end of the address space is one no object can have:
+// bindings_test.cpp.)
 TEST(MemoryBindings, NullAndWrappingRangesAreRefused) {
   char block[4] = "abc";
-  int64_t top = -2; // 2^64 - 2: two bytes below the end of the address space
   struct Case {
     const char *name;
     std::vector<Value> args;
@@ -407,11 +408,10 @@ TEST(MemoryBindings, NullAndWrappingRangesAreRefused) {
   cases.push_back({"memcmp", {address(block), address(block), hint(-1)}, "2147483647"});
   cases.push_back({"memcpy", {hint(0), address(block), hint(3)}, "0"});
   cases.push_back({"memmove", {address(block), hint(0), hint(3)}, "0"});
-  cases.push_back({"memcpy", {hint(top), address(block), hint(3)}, "0"});
+  cases.push_back({"memcpy", {address(block), address(block), hint(-1)}, "0"});
   cases.push_back({"memset", {hint(0), hint('x'), hint(3)}, "0"});
   cases.push_back({"memset", {address(block), hint('x'), hint(-1)}, "0"});
   cases.push_back({"bzero", {hint(0), hint(3)}, "I"});
-  cases.push_back({"bzero", {hint(top), hint(3)}, "I"});
   for (Case &c : cases) {
     errno = 0;
     EXPECT_EQ(text_of(call(c.name, c.args)), c.result) << c.name;
@@ -660,7 +660,7 @@ TEST(StringBindings, NullAddressesGiveTheErrorResult) {
   cases.push_back({"strcat", {address(room), hint(0)}, "0"});
   cases.push_back({"strncpy", {hint(0), address("a"), hint(2)}, "0"});
   cases.push_back({"strncpy", {address(room), hint(0), hint(2)}, "0"});
-  cases.push_back({"strncpy", {hint(-2), address("a"), hint(4)}, "0"}); // wraps
+  cases.push_back({"strncpy", {address(room), address("a"), hint(-4)}, "0"}); // wraps
   cases.push_back({"strncpy", {address(room), address("a"), hint(-1)}, "0"});
   cases.push_back({"strncat", {hint(0), post_of("a"), hint(1)}, "0"});
   cases.push_back({"strncat", {address(room), hint(0), hint(1)}, "0"});

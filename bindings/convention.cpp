@@ -169,6 +169,10 @@ bool host_stream_is_live(FILE *stream) {
   return stream != nullptr && live_streams().count(stream) != 0;
 }
 
+std::vector<FILE *> host_live_streams() {
+  return std::vector<FILE *>(live_streams().begin(), live_streams().end());
+}
+
 FILE *host_live_stream(uint64_t a) {
   FILE *f = (FILE *)(uintptr_t)a;
   if (host_stream_is_live(f)) return f;

@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "runtime/node.h"
 
@@ -114,6 +115,8 @@ void host_note_stream_closed(FILE *stream);
 bool host_stream_is_live(FILE *stream);
 // The live stream at address a, or null (then errno is EINVAL).
 FILE *host_live_stream(uint64_t a);
+// Every live stream (the standard three among them), in no fixed order.
+std::vector<FILE *> host_live_streams();
 
 // setbuf gives a stream full buffering through exactly this many bytes.
 constexpr int BINDING_STREAM_BUFFER_SIZE = 512;

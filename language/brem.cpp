@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "bindings/exit_check.h"
 #include "bindings/host_sock.h"
 #include "language/entry.h"
 #include "language/source.h"
@@ -113,6 +114,9 @@ void reopen_closed_standard_descriptors() {
 int brem_main(int argc, char **argv) {
   // Before anything else is opened.
   reopen_closed_standard_descriptors();
+  // First on the exit list, so that it runs after every other exit-time
+  // function (the tables' destruction may still write).
+  install_exit_stream_check();
   install_out_of_memory_handler();
   // A closed pipe shows up as a failed write, not as a silent death.
   signal(SIGPIPE, SIG_IGN);

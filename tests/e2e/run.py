@@ -18,6 +18,8 @@ A case is a folder. Its files:
               with --no-limits (the sanitized build, whose tools need far
               more address space) the case is skipped with status 77
   closed      standard descriptors (0, 1, 2) closed when brem starts
+  stdout_to   a path that standard output is written to instead (nothing
+              is compared then), or "reader-gone": a pipe no one reads
   timeout     seconds the whole run may take (default: 120); a run that
               takes longer fails, and brem with its process group is killed
 
@@ -136,13 +138,24 @@ def main():
         deadline = time.monotonic() + time_limit
         # brem leads a process group of its own, so that a runaway run is
         # killed together with whatever it started.
+        sink = read(os.path.join(case, "stdout_to")).decode().strip()
+        if sink == "reader-gone":
+            reader, stdout_target = os.pipe()
+            os.close(reader)
+        elif sink:
+            stdout_target = os.open(sink, os.O_WRONLY)
+        else:
+            stdout_target = subprocess.PIPE
         proc = subprocess.Popen([os.fsencode(brem)] + argv, cwd=work,
-                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stdin=subprocess.PIPE, stdout=stdout_target,
                                 stderr=subprocess.PIPE,
                                 preexec_fn=prepare_child,
                                 start_new_session=True)
+        if sink:
+            os.close(stdout_target)
         try:
             out, err = run_case(proc, case, sig, deadline)
+            out = out or b""
         except subprocess.TimeoutExpired:
             kill_group(proc)
             sys.stdout.write(f"FAIL {os.path.basename(case)}\n"

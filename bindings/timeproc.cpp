@@ -257,11 +257,36 @@ Value *bind_system(Value *out, Value call) {
 
 // ------------------------------------------------------------ signals and errno
 
+namespace {
+
+// The signals the bindings' C runtime knows, by its numbers: the
+// interrupt, an illegal instruction, abort, a floating-point fault, a
+// segment violation and termination, with this host's signal for each.
+struct KnownSignal {
+  int number;
+  int host;
+};
+constexpr KnownSignal KNOWN_SIGNALS[] = {
+    {2, SIGINT}, {4, SIGILL}, {6, SIGABRT}, {8, SIGFPE}, {11, SIGSEGV}, {15, SIGTERM},
+};
+
+// The host's signal for a known number, or 0.
+int host_signal(int number) {
+  for (const KnownSignal &k : KNOWN_SIGNALS)
+    if (k.number == number) return k.host;
+  return 0;
+}
+
+} // namespace
+
 Value *bind_raise(Value *out, Value call) {
   BindingCall bc;
   if (!begin_binding(bc, out, call, 1, KINDS_I)) return out;
-  int sig = binding_int(bc, 0);
-  int r = raise(sig);
+  int sig = host_signal(binding_int(bc, 0));
+  // A number the C runtime does not know is refused without raising
+  // anything: the host has many more signals (hang-up, stop, ...) that
+  // would end or stop the process.
+  int r = sig ? raise(sig) : refuse(-1);
   // The interrupt handler only notes the signal; its work (shut, the
   // banner, status 1) runs here, before raise answers, and does not return.
   if (sig == SIGINT) act_on_interrupt();

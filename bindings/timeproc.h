@@ -30,8 +30,12 @@
 // to 30, 0 to 32767. system answers the command's exit status (128 plus
 // the signal number when a signal ended it; -1 when no command could be
 // run; for the address 0, whether a command interpreter is there). raise
-// of the interrupt signal (2) runs the interrupt handler's work before it
-// returns, so it ends the process. exit ends the process through the C
+// knows the numbers 2, 4, 6, 8, 11 and 15 (interrupt, illegal instruction,
+// abort, floating-point fault, segment violation, termination) and raises
+// the host's signal of each; any other number, after narrowing to 32 bits,
+// answers -1 with errno EINVAL and raises nothing. Raising the interrupt
+// signal (2) runs the interrupt handler's work before it returns, so it
+// ends the process. exit ends the process through the C
 // runtime's exit with the low 32 bits of its integer (the exit-time
 // destruction of the tables runs, buffered C streams are flushed); abort
 // ends it at once. Neither returns, but exit of a non-integer answers Z.

@@ -333,6 +333,35 @@ TEST(ProcessBindings, RaiseOfAnUnknownSignal) {
   EXPECT_EQ(int_of(call(bind_raise, {hint(100000)})), -1);
   EXPECT_EQ(errno, EINVAL);
   EXPECT_TRUE(is_z(call(bind_raise, {post_of("2")})));
+  // Only 2, 4, 6, 8, 11 and 15 are known; this host's other signals (hang-up,
+  // kill, stop, user signals, ...) are never raised, nor is 0.
+  const int64_t unknown[] = {0,  1,  3,  5,  7,  9,  10, 12, 13, 14, 16, 17, 18, 19, 20, 21,
+                             22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 34, 64, 65, -2, -15,
+                             (INT64_C(1) << 32) + 1, (INT64_C(1) << 32) + 19};
+  for (int64_t n : unknown) {
+    errno = 0;
+    EXPECT_EQ(int_of(call(bind_raise, {hint(n)})), -1) << n;
+    EXPECT_EQ(errno, EINVAL) << n;
+  }
+}
+
+// The known signals other than the interrupt reach the host's raise, whose
+// default action ends the process with that signal; 2^32 + 15 narrows to 15.
+// (The default action is set first: a sanitizer catches some of them.)
+TEST(ProcessBindingsDeathTest, RaiseOfAKnownSignal) {
+  struct Case {
+    int64_t number;
+    int signal;
+  } cases[] = {{4, SIGILL},   {6, SIGABRT},  {8, SIGFPE},
+               {11, SIGSEGV}, {15, SIGTERM}, {(INT64_C(1) << 32) + 15, SIGTERM}};
+  for (const Case &c : cases)
+    EXPECT_EXIT(
+        {
+          signal(c.signal, SIG_DFL);
+          call(bind_raise, {hint(c.number)});
+        },
+        testing::KilledBySignal(c.signal), "")
+        << c.number;
 }
 
 TEST(ProcessBindings, ErrnoAnswersTheCurrentNumber) {

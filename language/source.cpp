@@ -15,12 +15,10 @@
 #include "language/source.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
-
-#include "runtime/oom.h"
 
 namespace {
 
@@ -252,22 +250,17 @@ bool check_comma_pass(const uint8_t *d, int64_t n, ErrorReport &report,
 ByteString read_source_stream(FILE *f, bool *failed, int64_t limit) {
   brem_assert(f != nullptr && failed != nullptr);
   brem_assert(limit >= 0 && limit <= SOURCE_TEXT_LIMIT);
-  // The bytes gather in one block that doubles, never past the limit (a
-  // large block grows in place, without a copy). A regular file tells its
-  // size: one too long is refused unread, one that fits gets its room at
-  // once.
-  int64_t capacity = 4095, length = 0;
+  // A regular file tells its size: one too long is refused unread.
   struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
-    if (st.st_size > limit) {
-      *failed = true;
-      return make_bytes_from("", 0);
-    }
-    capacity = std::max<int64_t>(st.st_size, 1);
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > limit) {
+    *failed = true;
+    return make_bytes_of_length(0);
   }
-  capacity = std::min(capacity, std::max<int64_t>(limit, 1));
-  char *bytes = (char *)malloc((size_t)capacity);
-  if (!bytes) out_of_memory();
+  // The bytes gather in blocks of 1 MiB, so that nothing is copied until
+  // the whole text is known to fit.
+  constexpr int64_t BLOCK = int64_t(1) << 20;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  int64_t length = 0;
   for (;;) {
     if (length == limit) {
       // At the limit: one byte more makes the text too long.
@@ -275,14 +268,11 @@ ByteString read_source_stream(FILE *f, bool *failed, int64_t limit) {
       if (fread(&extra, 1, 1, f) == 1 || ferror(f)) *failed = true;
       break;
     }
-    if (length == capacity) {
-      capacity = std::min(2 * capacity, limit);
-      char *grown = (char *)realloc(bytes, (size_t)capacity);
-      if (!grown) out_of_memory();
-      bytes = grown;
-    }
-    size_t want = (size_t)std::min<int64_t>(capacity - length, 4095);
-    size_t got = fread(bytes + length, 1, want, f);
+    int64_t in_block = length % BLOCK;
+    if (in_block == 0 && (int64_t)blocks.size() * BLOCK == length)
+      blocks.emplace_back(new char[(size_t)std::min(BLOCK, limit - length)]);
+    size_t want = (size_t)std::min({int64_t(4095), BLOCK - in_block, limit - length});
+    size_t got = fread(blocks.back().get() + in_block, 1, want, f);
     length += (int64_t)got;
     if (ferror(f)) {
       // A directory or an I/O error: the text is incomplete.
@@ -291,8 +281,10 @@ ByteString read_source_stream(FILE *f, bool *failed, int64_t limit) {
     }
     if (got == 0) break;
   }
-  ByteString text = make_bytes_from(*failed ? "" : bytes, *failed ? 0 : length);
-  free(bytes);
+  if (*failed) return make_bytes_of_length(0);
+  ByteString text = make_bytes_of_length(length);
+  for (int64_t at = 0; at < length; at += BLOCK)
+    memcpy(text->data + at, blocks[(size_t)(at / BLOCK)].get(), (size_t)std::min(BLOCK, length - at));
   return text;
 }
 

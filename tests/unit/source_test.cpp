@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -500,6 +501,44 @@ TEST(SourceRead, LimitOfTheText) {
     got = take(read_source_stream(p, &failed, limit));
     EXPECT_EQ(failed, too_long) << "pipe of " << size;
     EXPECT_EQ(got, too_long ? "" : content) << size;
+    fclose(p);
+  }
+  remove(path.c_str());
+}
+
+// Texts whose length lies around the 1 MiB blocks the reader gathers in
+// come back whole, from a file and from a pipe (fed by a thread).
+TEST(SourceRead, TextsAcrossBlocks) {
+  const size_t mib = size_t(1) << 20;
+  std::string path = temp_path("blocks");
+  for (size_t size : {mib - 1, mib, mib + 1, 3 * mib + 4095}) {
+    std::string content(size, '\0');
+    for (size_t i = 0; i < size; i++) content[i] = (char)(i * 31 % 251);
+    write_file(path, content);
+    FILE *f = fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    bool failed = false;
+    EXPECT_TRUE(take(read_source_stream(f, &failed)) == content) << "file of " << size;
+    EXPECT_FALSE(failed);
+    fclose(f);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::thread writer([&] {
+      size_t done = 0;
+      while (done < size) {
+        ssize_t w = write(fds[1], content.data() + done, size - done);
+        if (w <= 0) break;
+        done += (size_t)w;
+      }
+      close(fds[1]);
+    });
+    FILE *p = fdopen(fds[0], "r");
+    ASSERT_NE(p, nullptr);
+    failed = false;
+    EXPECT_TRUE(take(read_source_stream(p, &failed)) == content) << "pipe of " << size;
+    EXPECT_FALSE(failed);
+    writer.join();
     fclose(p);
   }
   remove(path.c_str());

@@ -51,19 +51,24 @@ const Group GROUPS[] = {
     {"Bits", ""},
     {"Bracket-text trees", ""},
     {"Compiling at run time", ""},
-    {"Values and raw memory", ""},
+    {"Values and raw memory",
+     "An address that no object can have (0, 1 to 65535, or 2^47 and above) gives `Z`; `post` "
+     "of 0 bytes reads nothing and takes 0 too."},
     {"Checked byte access",
      "Little-endian unsigned integers of 8, 16, 32 or 64 bits (letters h i j k to read, l m n o "
      "to write) at a byte offset inside a text; out of bounds gives `Z`."},
     {"Unchecked byte access",
-     "The same reads and writes with no checks: they trust the offset or address, and write in "
-     "place."},
+     "The same reads and writes, but the sign of an offset is ignored and a write changes the "
+     "text in place for everyone who holds it; an element past the end, a lazily joined bracket "
+     "text or a write that would unbalance the brackets gives `Z`."},
     {"Life of values", ""},
     {"Constants", "Numbers as this system's C library uses them."},
     {"Streams and files",
      "Streams are addresses held in integers. Output through `stdout` and `stderr` is buffered "
      "by the C library."},
-    {"Memory", "Addresses are integers; the program frees what it allocates."},
+    {"Memory",
+     "Addresses are integers; the program frees what it allocates. In every binding an address "
+     "that no object can have (1 to 65535, or 2^47 and above) gives `Z`."},
     {"Strings",
      "A text argument may be a byte text, a bracket text (brackets included) or an address."},
     {"Character classes and number parsing", ""},
@@ -320,7 +325,8 @@ const Note NOTES[] = {
     {"srand", TIMEPROC, "seeds `rand`"},
     {"getenv", TIMEPROC, "the value of an environment variable, 0 when it is not set"},
     {"system", TIMEPROC, "runs a shell command; its status"},
-    {"raise", TIMEPROC, "sends a signal to the process itself (2: as an interrupt)"},
+    {"raise", TIMEPROC,
+     "sends signal 2 (as an interrupt), 4, 6, 8, 11 or 15 to the process itself; -1 for others"},
     {"errno", TIMEPROC, "the error number the last failed C call left"},
     {"perror", TIMEPROC, "writes a prefix and the current error's message to standard error"},
     {"exit", TIMEPROC, "ends the process with the given status, flushing streams"},

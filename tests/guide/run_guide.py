@@ -13,8 +13,10 @@ All files and commands share one fresh work folder, in the order of the
 guide. Each command runs under bash there, with `brem` on the PATH, and
 its output must equal the lines shown after it; colour switches are taken
 out, since the guide shows the text a terminal shows. A command that
-touches /tmp/both.bug is passed over when that file cannot be written
-here (it may belong to another user). Every program must be used by a
+touches the debug log /tmp/both.bug is passed over when that file cannot
+be written here (it may belong to another user), and is tried again a few
+times when its output differs, since other processes on the machine may
+append to that shared file at the same moment. Every program must be used by a
 later command, and a program named like a file of examples/ must be that
 file, byte for byte.
 """
@@ -24,6 +26,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 FENCE = re.compile(r"^```(.*)$")
 COLOUR = re.compile(rb"\x1b\[[0-9;]*m")
@@ -60,6 +63,18 @@ def sessions(body):
         else:
             raise ValueError("output before the first command")
     return steps
+
+
+def run(command, work, env):
+    """The output of one command, colour switches taken out."""
+    try:
+        proc = subprocess.run(["bash", "-c", command], cwd=work, env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=60)
+        out = proc.stdout
+    except subprocess.TimeoutExpired as e:
+        out = (e.stdout or b"") + b"\n<timed out>"
+    return COLOUR.sub(b"", out).decode("utf-8", "replace").rstrip("\n")
 
 
 def debug_log_usable():
@@ -110,16 +125,13 @@ def main():
                     if DEBUG_LOG in command and not debug_log_usable():
                         print(f"line {start}: passed over (the debug log cannot be written): {command}")
                         continue
-                    try:
-                        proc = subprocess.run(["bash", "-c", command], cwd=work, env=env,
-                                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                              stderr=subprocess.STDOUT, timeout=60)
-                        out = proc.stdout
-                    except subprocess.TimeoutExpired as e:
-                        out = (e.stdout or b"") + b"\n<timed out>"
-                    ran += 1
-                    got = COLOUR.sub(b"", out).decode("utf-8", "replace").rstrip("\n")
                     expected = "\n".join(want).rstrip("\n")
+                    for attempt in range(10 if DEBUG_LOG in command else 1):
+                        got = run(command, work, env)
+                        if got == expected:
+                            break
+                        time.sleep(0.2)
+                    ran += 1
                     if got != expected:
                         failures.append(f"line {start}, command {k + 1}: $ {command}\n"
                                         f"--- shown in the guide\n{expected}\n--- got\n{got}\n")

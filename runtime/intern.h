@@ -7,19 +7,19 @@
 // nodes of the same shape with equal atoms at every leaf are equal. Values
 // are compared without being evaluated or annotated.
 //
-// InternTable: an ordered set of values under that order, no two equal,
+// InternTable: a set of values under that order's equality, no two equal,
 // each element owning one reference. It holds every interned value together
 // with all its parts, each once, so equal sub-terms share one node. Erasing
 // an element never moves another. The table is created on first use and
-// emptied by destroy_intern_table, which also runs once at process exit
-// (after the tables created later are gone); finalisers are switched off
-// before that exit-time release.
+// emptied by destroy_intern_table, smallest element first whenever a
+// release might run a finaliser; that also runs once at process exit
+// (after the tables created later are gone), with finalisers switched off.
 //
 // None of these walks recurses natively per level of a term.
 #pragma once
 
 #include <cstdint>
-#include <set>
+#include <vector>
 
 #include "runtime/node.h"
 
@@ -40,13 +40,46 @@ uint8_t compare_values(Value a, Value b);
 // True when a sorts before b; both kept. The table's ordering predicate.
 bool intern_less(const Value &a, const Value &b);
 
-struct InternLess {
-  bool operator()(const Value &a, const Value &b) const {
-    return intern_less(a, b);
-  }
+// InternTable: the set behind intern_value. Elements live in numbered
+// slots that never move (an iterator is a slot number), each with the
+// structural hash of its value. Two open-addressing indexes over the slots
+// answer the two questions the interning walk asks: "is a value equal to
+// this one stored?" (by structural hash, the order compared only on a hash
+// match) and "is this very node stored?" (by address, which also gives a
+// stored node's hash without walking it). The structural order is used
+// only where the order of the elements matters: when the table is emptied
+// while finalisers may run, elements are released smallest first.
+struct InternTable {
+  struct Slot {
+    Node *value;   // one reference; null for a free slot
+    uint64_t hash; // structural hash of value
+  };
+  struct iterator {
+    const InternTable *table;
+    uint32_t slot;
+    const Value &operator*() const { return table->slots[slot].value; }
+    bool operator==(const iterator &o) const { return slot == o.slot; }
+    bool operator!=(const iterator &o) const { return slot != o.slot; }
+  };
+  static constexpr uint32_t NO_SLOT = 0xFFFFFFFFu;
+
+  std::vector<Slot> slots;
+  std::vector<uint32_t> free_slots;
+  std::vector<uint32_t> by_hash; // slot + 1, 0 empty; power-of-two size
+  std::vector<uint32_t> by_node; // slot + 1, 0 empty; same size
+  size_t count = 0;
+  uint64_t changes = 0; // bumped by every insertion and erasure
+
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  iterator end() const { return {this, NO_SLOT}; }
+  // The element equal to v (kept), or end().
+  iterator find(const Value &v);
 };
 
-using InternTable = std::set<Value, InternLess>;
+// The structural hash of v (kept): equal values have equal hashes. A node
+// stored in the table answers from its slot.
+uint64_t structural_hash(const Node *v);
 
 // The global table, created empty on first use.
 InternTable &intern_table();

@@ -311,3 +311,115 @@ TEST(InternExit, FinalisersDoNotRunDuringExitTimeDestruction) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+// ((((- []) [x]) [x]) ...) with n joins, every node fresh.
+Value join_chain(int n, const char *last) {
+  Value r = A("[]");
+  for (int i = 0; i < n; i++) r = ap(ap(A("-"), r), A(i + 1 == n ? last : "[x]"));
+  return r;
+}
+
+std::vector<std::string> finalised;
+void record_finaliser(Node *x, Node *y) {
+  finalised.push_back(std::string((const char *)atom_chars(x)) + "/" +
+                      (const char *)atom_chars(y));
+}
+
+} // namespace
+
+TEST_F(Intern, DeepChainsInternByStructure) {
+  // Equal copies come out as the one stored node, chains that differ only
+  // at the far end are kept apart, and the parts of each are shared.
+  Value a = intern_value(join_chain(200000, "[x]"));
+  size_t after_first = intern_table().size();
+  Value b = intern_value(join_chain(200000, "[x]"));
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(intern_table().size(), after_first);
+  Value c = intern_value(join_chain(200000, "[y]"));
+  EXPECT_NE(a, c);
+  EXPECT_EQ(app_fun(c), app_fun(a)); // all but the last join is shared
+  EXPECT_EQ(intern_table().size(), after_first + 2); // "[y]" and the top
+  EXPECT_TRUE(in_table(c));
+  release_value(a);
+  release_value(b);
+  release_value(c);
+}
+
+TEST_F(Intern, HashesOfEqualValuesAgree) {
+  struct Case {
+    const char *what;
+    Value a, b;
+  };
+  std::vector<Case> cases = {
+      {"atoms", A("hello"), A("hello")},
+      {"long atoms", A(std::string(1000, 'q').c_str()),
+       A(std::string(1000, 'q').c_str())},
+      {"applications", ap(ap(A("f"), A("x")), A("y")),
+       ap(ap(A("f"), A("x")), A("y"))},
+  };
+  for (Case &c : cases) {
+    EXPECT_EQ(structural_hash(c.a), structural_hash(c.b)) << c.what;
+    // A stored node answers with the hash it was stored under.
+    Value s = intern_value(copy_value(c.a));
+    EXPECT_EQ(structural_hash(s), structural_hash(c.b)) << c.what;
+    release_value(s);
+    release_value(c.a);
+    release_value(c.b);
+  }
+  // The function part and the argument part do not commute.
+  Value fx = ap(A("f"), A("x")), xf = ap(A("x"), A("f"));
+  EXPECT_NE(structural_hash(fx), structural_hash(xf));
+  release_value(fx);
+  release_value(xf);
+}
+
+TEST_F(Intern, DestroyRunsFinalisersInTheStructuralOrder) {
+  TodoFinaliser saved = todo_finaliser;
+  todo_finaliser = record_finaliser;
+  finalisers_enabled = true;
+  finalised.clear();
+  // Interned in an order unlike the structural one.
+  for (const char *x : {"q", "b", "nn", "k", "n", "a"})
+    release_value(intern_value(ap(ap(A("todo"), A(x)), A("1"))));
+  release_value(intern_value(ap(ap(A("todo"), A("b")), A("0"))));
+  // (Interning a fresh pair whose parts were stored already rebuilds it,
+  // and the fresh copy's finaliser has run on the way.)
+  finalised.clear();
+  destroy_intern_table();
+  std::vector<std::string> expected = {"a/1", "b/0", "b/1", "k/1",
+                                       "n/1", "nn/1", "q/1"};
+  EXPECT_EQ(finalised, expected);
+  todo_finaliser = saved;
+}
+
+namespace {
+// A finaliser that, once armed, interns a new pending pair while the table
+// is emptied.
+bool reintern_armed = false;
+void reinterning_finaliser(Node *x, Node *y) {
+  record_finaliser(x, y);
+  if (reintern_armed && atom_chars(x)[0] == 'c') {
+    reintern_armed = false;
+    release_value(intern_value(ap(ap(A("todo"), A("a")), A("2"))));
+  }
+}
+} // namespace
+
+TEST_F(Intern, DestroyOrdersValuesInternedByAFinaliser) {
+  TodoFinaliser saved = todo_finaliser;
+  todo_finaliser = reinterning_finaliser;
+  finalisers_enabled = true;
+  finalised.clear();
+  for (const char *x : {"d", "c", "e"})
+    release_value(intern_value(ap(ap(A("todo"), A(x)), A("1"))));
+  finalised.clear();
+  reintern_armed = true;
+  destroy_intern_table();
+  // The pair interned by c's finaliser sorts first of what is left.
+  std::vector<std::string> expected = {"c/1", "a/2", "d/1", "e/1"};
+  EXPECT_EQ(finalised, expected);
+  EXPECT_TRUE(intern_table().empty());
+  todo_finaliser = saved;
+}

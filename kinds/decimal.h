@@ -17,7 +17,8 @@
 // high zero words (the empty vector is zero). Decimal limbs hold base
 // 10^18 digits; binary limbs (number.h) hold base 2^64 words. The kernels
 // are written once for both bases as templates over a base policy:
-// schoolbook below a threshold, Karatsuba above it; division is Knuth's
+// schoolbook below a threshold, Karatsuba above it (decimal products of
+// long operands go through the transform of transform.h); division is Knuth's
 // algorithm D, with Burnikel-Ziegler recursion for large divisors.
 //
 // Ownership: string operations that build a new string consume their
@@ -27,7 +28,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
+
+#include "kinds/transform.h"
 
 #include "runtime/node.h"
 #include "runtime/s.h"
@@ -219,6 +223,14 @@ void limbs_mul(uint64_t *r, const uint64_t *a, size_t an, const uint64_t *b,
   if (bn < KARATSUBA_THRESHOLD) {
     limbs_mul_basecase<B>(r, a, an, b, bn);
     return;
+  }
+  if constexpr (std::is_same_v<B, DecimalBase>) {
+    // Long decimal operands of similar length: the transform.
+    if (bn >= TRANSFORM_THRESHOLD && bn <= TRANSFORM_MAX_LIMBS &&
+        an <= 4 * bn) {
+      dec_mul_transform(r, a, an, b, bn);
+      return;
+    }
   }
   if (an >= 2 * bn) {
     // Unbalanced: a in pieces of bn limbs, each product added at its place.

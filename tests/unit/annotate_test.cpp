@@ -273,11 +273,16 @@ TEST_F(Annotate, DeepTermsAnnotateWithoutRecursion) {
 }
 
 TEST_F(Annotate, FailuresAreAssertions) {
-  EXPECT_DEATH(annotate_node(atom("nosuchname")), "ASSERTION FAILED");
-  EXPECT_DEATH(annotate_node(atom("\x02")), "ASSERTION FAILED");
-  EXPECT_DEATH(require_closed(atom("a")), "ASSERTION FAILED");
-  EXPECT_DEATH(require_zits(atom("K")), "ASSERTION FAILED");
-  EXPECT_DEATH(require_global_name(make_bytes("aB")), "ASSERTION FAILED");
+  EXPECT_DEATH(annotate_node(atom("nosuchname")),
+               "ASSERTION FAILED:runtime/annotate\\.cpp:[0-9]+\n");
+  EXPECT_DEATH(annotate_node(atom("\x02")),
+               "ASSERTION FAILED:runtime/annotate\\.cpp:[0-9]+\n");
+  EXPECT_DEATH(require_closed(atom("a")),
+               "ASSERTION FAILED:runtime/annotate\\.cpp:[0-9]+\n");
+  EXPECT_DEATH(require_zits(atom("K")),
+               "ASSERTION FAILED:runtime/annotate\\.cpp:[0-9]+\n");
+  EXPECT_DEATH(require_global_name(make_bytes("aB")),
+               "ASSERTION FAILED:runtime/annotate\\.cpp:[0-9]+\n");
   require_closed(atom("K"));
   require_zits(atom("[]"));
   require_global_name(make_bytes("abc"));

@@ -102,7 +102,9 @@ TEST_F(BitViews, LitsOfLists) {
   EXPECT_EQ(lits(make_list("KKKH", atom("K"))), "5");
   EXPECT_EQ(lits(make_list("H", atom("K"))), "00");
   EXPECT_EQ(lits(make_list("K", atom("K"))), "0");
-  EXPECT_EQ(lits(make_list("HK", v("0"))), lits(make_list("HKK", atom("K"))));
+  // The tail "0" adds its own bits (kind mark 1): H K K, which is 3/2.
+  EXPECT_EQ(lits(make_list("HK", v("0"))), "003");
+  EXPECT_EQ(lits(make_list("HKK", atom("K"))), "003");
   // A malformed cell gives K; a tail that is no number Z.
   EXPECT_EQ(lits(make_list("K", app(atom("Q"), atom("K")))), "K");
   EXPECT_EQ(lits(make_list("K", v("[]"))), "Z");

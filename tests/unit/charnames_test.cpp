@@ -76,6 +76,8 @@ TEST(CharNames, Codes) {
 
 TEST(CharNames, UnknownPairIsAnInternalFailure) {
   // The "REDVFAIL: nopqchar" line goes to standard output, then the assertion.
-  EXPECT_DEATH(char_code(2, 0x01), "ASSERTION FAILED");
-  EXPECT_DEATH(char_code(4, 'a'), "ASSERTION FAILED");
+  EXPECT_DEATH(char_code(2, 0x01),
+               "ASSERTION FAILED:kinds/charnames\\.cpp:[0-9]+\n");
+  EXPECT_DEATH(char_code(4, 'a'),
+               "ASSERTION FAILED:kinds/charnames\\.cpp:[0-9]+\n");
 }

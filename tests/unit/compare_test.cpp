@@ -336,11 +336,11 @@ TEST(CompareDeathTest, NonBooleanIsFatal) {
         Value v = A("Z");
         bool_value(v);
       },
-      "ASSERTION FAILED:");
+      "ASSERTION FAILED:kinds/compare\\.cpp:[0-9]+\n");
   EXPECT_DEATH(
       {
         Value v = P(A("K"), A("K"));
         assert_bool(v);
       },
-      "ASSERTION FAILED:");
+      "ASSERTION FAILED:kinds/compare\\.cpp:[0-9]+\n");
 }

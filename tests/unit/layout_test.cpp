@@ -96,6 +96,8 @@ TEST(Layout, DefiningTheTableReplacesAProgramsUnderscore) {
 }
 
 TEST(LayoutDeath, CoveringItemMustBePadding) {
-  EXPECT_DEATH(insert("[x[a[4]][[4]]]", "b", 2, 1), "ASSERTION FAILED");
-  EXPECT_DEATH(insert("[x[[4]][[4]]]", "b", 2, 3), "ASSERTION FAILED");
+  EXPECT_DEATH(insert("[x[a[4]][[4]]]", "b", 2, 1),
+               "ASSERTION FAILED:language/layout\\.cpp:[0-9]+\n");
+  EXPECT_DEATH(insert("[x[[4]][[4]]]", "b", 2, 3),
+               "ASSERTION FAILED:language/layout\\.cpp:[0-9]+\n");
 }

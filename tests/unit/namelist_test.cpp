@@ -288,5 +288,7 @@ TEST(NameList, MillionElementTerms) {
 }
 
 TEST(NameListDeath, UnboundNamesNeedsDefinableBinders) {
-  EXPECT_DEATH(unbound_names(lam("12", A("x"))), "ASSERTION FAILED");
+  // The binder "12" has no key: the check of normalize_name fails.
+  EXPECT_DEATH(unbound_names(lam("12", A("x"))),
+               "ASSERTION FAILED:language/names\\.cpp:[0-9]+\n");
 }

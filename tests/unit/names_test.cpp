@@ -38,6 +38,8 @@ TEST(Names, Normalize) {
     EXPECT_TRUE(bytes_equal_cstring(key, c[1])) << c[0];
     release_bytes(key);
   }
-  EXPECT_DEATH(normalize_name(make_bytes("0")), "ASSERTION FAILED");
-  EXPECT_DEATH(normalize_name(make_bytes("[x]")), "ASSERTION FAILED");
+  EXPECT_DEATH(normalize_name(make_bytes("0")),
+               "ASSERTION FAILED:language/names\\.cpp:[0-9]+\n");
+  EXPECT_DEATH(normalize_name(make_bytes("[x]")),
+               "ASSERTION FAILED:language/names\\.cpp:[0-9]+\n");
 }

@@ -73,7 +73,7 @@ TEST(Node, RetainPastLimitIsFatal) {
         a->header |= REFS_MASK;
         retain_node(a);
       },
-      "ASSERTION FAILED:");
+      "ASSERTION FAILED:runtime/node\\.h:[0-9]+\n");
 }
 
 TEST(Node, LongListsReleaseWithoutRecursion) {

@@ -183,8 +183,8 @@ TEST_F(Ops, SameKindArithmetic) {
       {&CENT, "r7", "r3", "r1"},
       {&POWA, "r4", "r0.5", "r2"},
   });
-  // Numb kernels: 3 + 3 = 6 and 3 - 3 = 0 against the kernels themselves.
-  EXPECT_EQ(run2(PLUS, "005", "005"), result(numb_mult(v("005"), v("004"))));
+  // Numb kernels: 3 + 3 = 6, that is 2^1 + 2^2.
+  EXPECT_EQ(run2(PLUS, "005", "005"), "0020");
 }
 
 TEST_F(Ops, PromotionBetweenNumberKinds) {

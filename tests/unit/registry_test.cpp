@@ -81,11 +81,15 @@ TEST(Registry, EveryBuiltinHasItsArity) {
       ASSERT_NE(e, nullptr) << name;
       EXPECT_EQ(e->second.arity, g.arity) << name;
       EXPECT_NE(e->second.handler, nullptr) << name;
+      // Every builtin has its own handler, none the placeholder's.
+      EXPECT_NE(e->second.handler, &builtin_unimplemented) << name;
     }
     EXPECT_EQ(count, g.count) << "arity " << g.arity;
   }
   EXPECT_EQ(all.size(), 256u);
   EXPECT_EQ(builtin_registry().size(), 256u);
+  for (const BuiltinRow &row : BUILTIN_ROWS)
+    EXPECT_NE(row.handler, &builtin_unimplemented) << row.name;
   // Nothing in the registry beyond the listed names.
   for (auto &e : builtin_registry())
     EXPECT_TRUE(all.count(std::string((char *)e.first->data, e.first->length)))

@@ -351,7 +351,7 @@ TEST_F(RewriteTest, MarkerWithoutLineIsFatal) {
         PlaceLineSet none;
         number_place_markers(term("(` x)"), none);
       },
-      "ASSERTION FAILED");
+      "ASSERTION FAILED:language/rewrite\\.cpp:[0-9]+\n");
 }
 
 // ------------------------------------------------------------ defuse_todo

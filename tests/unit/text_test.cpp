@@ -199,11 +199,11 @@ TEST(Text, AppendDebugLogAppendsTheLine) {
 }
 
 TEST(TextDeathTest, Contracts) {
-  EXPECT_DEATH(make_bracket_name(677), "ASSERTION FAILED:.*text.cpp");
-  EXPECT_DEATH(set_word_bit(-1, 1, 0), "ASSERTION FAILED:.*text.cpp");
-  EXPECT_DEATH(set_word_bit(64, 1, 0), "ASSERTION FAILED:.*text.cpp");
+  EXPECT_DEATH(make_bracket_name(677), "ASSERTION FAILED:runtime/text\\.cpp:[0-9]+\n");
+  EXPECT_DEATH(set_word_bit(-1, 1, 0), "ASSERTION FAILED:runtime/text\\.cpp:[0-9]+\n");
+  EXPECT_DEATH(set_word_bit(64, 1, 0), "ASSERTION FAILED:runtime/text\\.cpp:[0-9]+\n");
   EXPECT_DEATH(append_debug_log(make_bytes("text_test without newline")),
-               "ASSERTION FAILED:.*text.cpp");
+               "ASSERTION FAILED:runtime/text\\.cpp:[0-9]+\n");
 }
 
 TEST(TextDeathTest, AssertionNamesTheFileWithinTheSourceTree) {
@@ -220,5 +220,5 @@ TEST(TextDeathTest, RedvFailWritesItsLineThenAssertsAtTheCaller) {
         dup2(2, 1);
         redv_fail("why?");
       },
-      "REDVFAIL: why\\?\nASSERTION FAILED:.*text_test.cpp:[0-9]+\n");
+      "REDVFAIL: why\\?\nASSERTION FAILED:tests/unit/text_test\\.cpp:[0-9]+\n");
 }

@@ -285,11 +285,11 @@ TEST(RandomBindings, SrandSeedsWithTheLow32Bits) {
   EXPECT_EQ(text_of(call(bind_srand, {hint((INT64_C(1) << 32) + 1)})), "I");
   EXPECT_EQ(draws(8), FROM_ONE);
   release_value(call(bind_srand, {hint(-1)})); // the seed 2^32 - 1
-  uint32_t state = 0xffffffffu;
+  // state * 214013 + 2531011 modulo 2^32 from 2^32 - 1, bits 16 to 30.
+  EXPECT_EQ(draws(8), std::vector<int64_t>(
+                          {35, 29739, 3374, 11141, 31308, 7870, 5253, 2445}));
   for (int i = 0; i < 1000; i++) {
-    state = rand_next_state(state);
     int64_t r = int_of(call(bind_rand));
-    EXPECT_EQ(r, rand_value_of_state(state));
     EXPECT_GE(r, 0);
     EXPECT_LE(r, 32767);
   }

@@ -34,8 +34,8 @@ TEST_F(TreeAccess, Leaf) {
 
 TEST_F(TreeAccess, LeftAndRghtOfZits) {
   EXPECT_EQ(left(v("[abc]")), "[ab]");
-  // A last character comes back as its name.
-  EXPECT_EQ(rght(v("[abc]")), result(zits_rest(v("[c]"))));
+  // A last character comes back as its name: that of 'c' (position 56).
+  EXPECT_EQ(rght(v("[abc]")), "[[[][]][[][]][[]]]");
   EXPECT_NE(rght(v("[abc]")), "[c]");
   EXPECT_EQ(left(v("[a]")), "[]");
   EXPECT_EQ(left(v("[ab[cd]]")), "[ab]");

@@ -1,9 +1,8 @@
 // node.cpp - allocation, construction and release of value nodes.
 //
 // Applications come from a pool of fixed-size records with a free list;
-// atoms are single malloc blocks. With BREM_PLAIN_ALLOC (the sanitizer
-// build) applications are malloc'ed one by one so that use-after-free and
-// leaks stay visible to the tools.
+// atoms are single malloc blocks. The sanitized build keeps the pool and
+// poisons every cell that is not in use, so a use after release shows.
 #include "runtime/node.h"
 
 #include <cstdlib>
@@ -17,22 +16,53 @@ bool finalisers_enabled = true;
 
 // ------------------------------------------------------------ application pool
 
-#ifndef BREM_PLAIN_ALLOC
+// Under AddressSanitizer the pool stays in use, and every cell that is not
+// handed out (never used yet, or released) is poisoned: a read or write
+// through a released node is reported as it would be for a freed block.
+#if defined(__SANITIZE_ADDRESS__)
+#define BREM_POOL_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BREM_POOL_POISON 1
+#endif
+#endif
+#ifdef BREM_POOL_POISON
+#include <sanitizer/asan_interface.h>
+#define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define POOL_POISON(p, n) ((void)(p), (void)(n))
+#define POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 static AppNode *app_free_list = nullptr;
+
+// Blocks are kept for the whole process, chained from a plain pointer so
+// that they stay reachable after the static destructors have run.
+struct AppBlock {
+  AppBlock *next;
+  AppNode cells[1];
+};
+static AppBlock *app_blocks = nullptr;
 
 static void refill_app_pool() {
   const size_t count = 4096;
-  AppNode *block = (AppNode *)malloc(sizeof(AppNode) * count);
-  if (!block) out_of_memory();
-  for (size_t i = 0; i < count; i++) {
+  AppBlock *b = (AppBlock *)malloc(sizeof(AppBlock) + sizeof(AppNode) * (count - 1));
+  if (!b) out_of_memory();
+  b->next = app_blocks;
+  app_blocks = b;
+  AppNode *block = b->cells;
+  for (size_t i = count; i-- > 0;) {
     block[i].fun = (Node *)app_free_list;
     app_free_list = &block[i];
   }
+  POOL_POISON(block, sizeof(AppNode) * count);
 }
 
 static inline AppNode *alloc_app() {
   if (__builtin_expect(!app_free_list, 0)) refill_app_pool();
   AppNode *a = app_free_list;
+  POOL_UNPOISON(a, sizeof(AppNode));
   app_free_list = (AppNode *)a->fun;
   return a;
 }
@@ -40,15 +70,8 @@ static inline AppNode *alloc_app() {
 static inline void free_app(AppNode *a) {
   a->fun = (Node *)app_free_list;
   app_free_list = a;
+  POOL_POISON(a, sizeof(AppNode));
 }
-#else
-static inline AppNode *alloc_app() {
-  AppNode *a = (AppNode *)malloc(sizeof(AppNode));
-  if (!a) out_of_memory();
-  return a;
-}
-static inline void free_app(AppNode *a) { free(a); }
-#endif
 
 // ------------------------------------------------------------ header fields
 

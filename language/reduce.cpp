@@ -10,6 +10,7 @@
 #include "kinds/zits.h"
 #include "language/reduce.h"
 #include "language/registry.h"
+#include "language/resolve.h"
 #include "language/rewrite.h"
 #include "language/tables.h"
 
@@ -66,41 +67,10 @@ bool t_is_reverse_application() {
   return true;
 }
 
-// What a head atom's name resolves to: its builtin entry, else its
-// definition entry (either may be null). Cached per atom node in a small
-// direct-mapped table; a cached atom is retained, so its address cannot
-// be reused by another atom while the cache refers to it, and an entry is
-// trusted only within the epoch it was filled in.
-struct Resolution {
-  BuiltinRegistryEntry *builtin;
-  NameValueEntry *definition;
-};
-
-struct ResolutionSlot {
-  Node *atom = nullptr;
-  uint64_t epoch = 0;
-  Resolution resolution{nullptr, nullptr};
-};
-
-constexpr size_t RESOLUTION_SLOTS = 4096;
-ResolutionSlot resolution_cache[RESOLUTION_SLOTS];
-
-Resolution resolve_head(Node *h) {
-  size_t i = ((uintptr_t)h >> 4) % RESOLUTION_SLOTS;
-  ResolutionSlot &slot = resolution_cache[i];
-  if (slot.atom == h && slot.epoch == name_table_epoch) return slot.resolution;
+// What a head atom's name resolves to (language/resolve).
+const NameResolution &resolve_head(Node *h) {
   const uint8_t *text = atom_chars(h);
-  int64_t n = (int64_t)strlen((const char *)text);
-  Resolution r;
-  r.builtin = registry_find_text(text, n);
-  r.definition = r.builtin ? nullptr
-                           : name_map_find(definition_table(), make_bytes_from(text, n));
-  retain_node(h);
-  if (slot.atom) release_node(slot.atom);
-  slot.atom = h;
-  slot.epoch = name_table_epoch;
-  slot.resolution = r;
-  return r;
+  return resolve_name(text, (int64_t)strlen((const char *)text), true);
 }
 
 // The argument list a1..an of t and its head h (kept by t).
@@ -169,12 +139,12 @@ Node *reduce_application(Machine &m, Node *t) {
   uint8_t c = zits ? 0 : atom_chars(h)[0];
 
   // 1. Builtin: the handler reads its arguments off the call node t.
-  Resolution res{nullptr, nullptr};
+  const NameResolution *res = nullptr;
   bool named = !zits && is_atom(h) && c != '\n' && c != '(' && c != ' ' &&
                !(c >= '0' && c <= '9') && c != ')' && c != ']';
-  if (named) res = resolve_head(h);
+  if (named) res = &resolve_head(h);
   if (named) {
-    if (BuiltinRegistryEntry *b = res.builtin) {
+    if (BuiltinRegistryEntry *b = res->builtin) {
       Value r = nullptr;
       b->second.handler(&r, t);
       brem_assert(r != nullptr);
@@ -265,7 +235,7 @@ Node *reduce_application(Machine &m, Node *t) {
     return stop(m, r);
   } else {
     // 11. Definition.
-    NameValueEntry *e = res.definition;
+    NameValueEntry *e = res ? res->definition : nullptr;
     if (!e) {
       // Undefined at run time: stop with "]" + name.
       ByteString name = atom_text(h);
@@ -289,7 +259,7 @@ Node *reduce_application(Machine &m, Node *t) {
       r = copy_value(body);
       for (int i = binders - 1; i >= 0; i--)
         r = substitute(r, copy_value(s.arg(i)), letters[i]);
-    } else if (name_set_find(no_memo_set(), share_bytes(e->first))) {
+    } else if (res->no_memo) {
       r = copy_value(d); // NAME(): evaluated afresh at each use
     } else if (is_atom(d) && atom_chars(d)[0] == ')') {
       // The black hole: the value is needed while it is computed.

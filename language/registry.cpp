@@ -27,6 +27,7 @@ void destroy_builtin_registry() {
 }
 
 void clear_builtin_registry() {
+  name_table_epoch++;
   if (registry) free_registry_keys(*registry);
 }
 
@@ -45,6 +46,7 @@ BuiltinRegistry &builtin_registry() {
     atexit(destroy_builtin_registry);
   }
   if (registry->empty()) {
+    name_table_epoch++;
     for (const BuiltinRow &row : BUILTIN_ROWS) {
       brem_assert(row.arity <= 7);
       BuiltinEntry &e = registry_find_or_insert(*registry, make_bytes(row.name));

@@ -6,6 +6,7 @@
 
 #include "kinds/charnames.h"
 #include "language/names.h"
+#include "language/resolve.h"
 #include "language/tables.h"
 
 // ------------------------------------------------------------ global names
@@ -43,7 +44,8 @@ static inline uint8_t arity_code(int arity) {
 // The number of leading lambdas ((\ w) B) of a definition, at most 11.
 static int definition_arity(const Node *v) {
   int c = 0;
-  while (is_app(v) && is_app(app_fun(v)) && atom_is(app_fun(app_fun(v)), "\\")) {
+  while (is_app(v) && is_app(app_fun(v)) && is_atom(app_fun(app_fun(v))) &&
+         atom_chars(app_fun(app_fun(v)))[0] == '\\' && atom_chars(app_fun(app_fun(v)))[1] == 0) {
     if (c < ARITY_UNKNOWN) c++;
     v = app_arg(v);
   }
@@ -76,12 +78,8 @@ static void annotate_atom(Node *n) {
     set_node_tag(n, tag | arity_code(1));
     return;
   }
-  NameValueMap &defs = definition_table();
-  // A borrowed record: the lookup neither keeps nor releases it.
-  ByteRecord probe{len, const_cast<uint8_t *>(t), 1};
-  auto it = defs.find(&probe);
-  if (it != defs.end()) {
-    set_node_tag(n, (uint8_t)((tag & TAG_ATOM) | arity_code(definition_arity(it->second))));
+  if (NameValueEntry *d = resolve_name(t, len, false).definition) {
+    set_node_tag(n, (uint8_t)((tag & TAG_ATOM) | arity_code(definition_arity(d->second))));
     return;
   }
   // Undefined: only a local variable may be; its arity is unknown.

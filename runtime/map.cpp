@@ -82,6 +82,7 @@ bool name_set_find_cstring(const NameSet &s, const char *key) {
 void name_set_insert(NameSet &s, ByteString key) {
   auto it = s.find(key);
   if (it == s.end()) {
+    name_table_epoch++;
     s.insert(key);
     return;
   }
@@ -96,6 +97,7 @@ bool name_set_erase(NameSet &s, ByteString key) {
   release_bytes(key);
   if (it == s.end()) return false;
   ByteString k = *it;
+  name_table_epoch++;
   s.erase(it);
   release_bytes(k);
   return true;
@@ -108,6 +110,7 @@ NameSet copy_name_set(const NameSet &s) {
 }
 
 void free_name_set(NameSet &s) {
+  name_table_epoch++;
   while (!s.empty()) {
     ByteString k = *s.begin();
     s.erase(s.begin());

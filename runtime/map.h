@@ -38,8 +38,9 @@ using PlaceLineSet = std::multiset<int64_t>;
 // ------------------------------------------------------------ NameValueMap
 
 // Bumped whenever an entry is inserted into or erased from a NameValueMap
-// through the functions below, and at the start of every evaluation: the
-// machine's cache of resolved names is valid only within one epoch.
+// or a NameSet through the functions below, when the builtin registry is
+// filled or emptied, and at the start of every evaluation: the cache of
+// resolved names (language/resolve) is valid only within one epoch.
 extern uint64_t name_table_epoch;
 
 NameValueEntry *name_map_find(NameValueMap &m, ByteString key);

@@ -111,6 +111,14 @@ bool is_lambda_form(Node *t) {
 // The letter of a binder atom (an application binder reads as empty).
 uint8_t binder_letter(Node *v) { return is_atom(v) ? atom_chars(v)[0] : 0; }
 
+// b[letter := v], b and v kept.
+Node *substitute_one(Node *b, Node *v, uint8_t letter) {
+  brem_assert(letter >= 'a' && letter <= 'z');
+  Node *values[26];
+  values[letter - 'a'] = v;
+  return substitute_letters(b, values, uint32_t(1) << (letter - 'a'));
+}
+
 } // namespace
 
 Node *return_to_frame(const Frame &f, Node *v) {
@@ -118,9 +126,13 @@ Node *return_to_frame(const Frame &f, Node *v) {
   case FRAME_ARGUMENT:
     // ((B k) f) with v: (f v).
     return make_application(f.saved, v);
-  case FRAME_LET:
+  case FRAME_LET: {
     // ((B k) ((\ x) b)) with v: (((\ x) b) v), reduced at once to b[x := v].
-    return substitute(f.saved, v, f.letter);
+    Node *r = substitute_one(f.saved, v, f.letter);
+    release_value(f.saved);
+    release_value(v);
+    return r;
+  }
   case FRAME_FUNCTION:
   default:
     // ((B k) (T y)) with v: ((T y) v), which the prelude's T makes (v y).
@@ -191,11 +203,11 @@ Node *reduce_application(Machine &m, Node *t) {
       m.push(FRAME_LET, copy_value(b), binder_letter(v));
       r = copy_value(e);
     } else {
-      r = substitute(copy_value(b), copy_value(e), binder_letter(v));
+      r = substitute_one(b, e, binder_letter(v));
     }
   } else if (c == '\\' && atom_chars(h)[1] == 0) {
     // 4. Lambda (((\ v) b) a): b[v := a].
-    r = substitute(copy_value(s.arg(1)), copy_value(s.arg(2)), binder_letter(s.arg(0)));
+    r = substitute_one(s.arg(1), s.arg(2), binder_letter(s.arg(0)));
   } else if (c >= '0' && c <= '9') {
     // 5. Number n applied to anything: ((V first_bit(n)) rest(n)).
     Value first = number_atom_first_bit(h);
@@ -255,10 +267,19 @@ Node *reduce_application(Machine &m, Node *t) {
     }
     if (binders > 0) {
       // Arguments into the body, the last for the innermost binder first.
+      // One walk for all of them: a letter bound twice takes the argument
+      // of its innermost binder, as the last substitution would.
       brem_assert(binders == s.n);
-      r = copy_value(body);
-      for (int i = binders - 1; i >= 0; i--)
-        r = substitute(r, copy_value(s.arg(i)), letters[i]);
+      Node *values[26];
+      uint32_t bound = 0;
+      for (int i = binders - 1; i >= 0; i--) {
+        brem_assert(letters[i] >= 'a' && letters[i] <= 'z');
+        uint32_t bit = uint32_t(1) << (letters[i] - 'a');
+        if (bound & bit) continue;
+        bound |= bit;
+        values[letters[i] - 'a'] = s.arg(i);
+      }
+      r = substitute_letters(body, values, bound);
     } else if (res->no_memo) {
       r = copy_value(d); // NAME(): evaluated afresh at each use
     } else if (is_atom(d) && atom_chars(d)[0] == ')') {

@@ -175,6 +175,63 @@ Value substitute(Value term, Value value, uint8_t letter) {
   return result;
 }
 
+// ------------------------------------------------------------ substitute_letters
+
+// Definition bodies are shallow: the walk recurses natively up to this
+// depth and hands a deeper subterm to substitute, one letter at a time,
+// whose explicit stack has no bound.
+static constexpr int SUBST_NATIVE_DEPTH = 48;
+
+static inline bool is_atom_exactly(const Node *n, uint8_t c) {
+  return is_atom(n) && atom_chars(n)[0] == c && atom_chars(n)[1] == 0;
+}
+
+static Node *substitute_walk(Node *t, Node *const values[26], uint32_t mask, int depth) {
+  uint32_t active = mask & free_set_of(t);
+  if (!active) return copy_value(t); // nothing to put in: shared
+  if (is_atom(t)) {
+    // c -> v: an atom with a free letter is that variable.
+    return copy_value(values[__builtin_ctz(active)]);
+  }
+  if (depth >= SUBST_NATIVE_DEPTH) {
+    Node *r = copy_value(t);
+    for (uint32_t m = active; m; m &= m - 1) {
+      int i = __builtin_ctz(m);
+      r = substitute(r, copy_value(values[i]), (uint8_t)('a' + i));
+    }
+    return r;
+  }
+  Node *f = app_fun(t), *x = app_arg(t);
+  if (is_app(f)) {
+    Node *g = app_fun(f);
+    if (is_atom_exactly(g, '\\')) {
+      // ((\ y) b) -> ((\ y) b[c:=v]); y is not among the free letters.
+      Node *b = substitute_walk(x, values, active, depth + 1);
+      return make_annotated_application(copy_value(f), b);
+    }
+    if (is_app(g) && is_atom_exactly(app_fun(g), '{')) {
+      // ((({ y) e) b) -> ((({ y) e[c:=v]) b[c:=v]), the body not seeing
+      // the letter y.
+      Node *e = substitute_walk(app_arg(f), values, active, depth + 1);
+      uint8_t y = binder_first_byte(app_arg(g));
+      uint32_t body_mask = active;
+      if (y >= 'a' && y <= 'z') body_mask &= ~(uint32_t(1) << (y - 'a'));
+      Node *b = body_mask ? substitute_walk(x, values, body_mask, depth + 1) : copy_value(x);
+      return make_annotated_application(make_annotated_application(copy_value(g), e), b);
+    }
+  }
+  // (f x) -> (f[c:=v] x[c:=v])
+  Node *f2 = substitute_walk(f, values, active, depth + 1);
+  Node *x2 = substitute_walk(x, values, active, depth + 1);
+  return make_annotated_application(f2, x2);
+}
+
+Value substitute_letters(Node *term, Node *const values[26], uint32_t letters) {
+  brem_assert(term != nullptr);
+  brem_assert(letters < (uint32_t(1) << 26));
+  return substitute_walk(term, values, letters, 0);
+}
+
 // ------------------------------------------------------------ rename_binder
 
 namespace {

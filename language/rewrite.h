@@ -36,6 +36,14 @@ char binder_kind(Value term);
 // variable letter ('a'..'z'). value must be closed; nothing is renamed.
 Value substitute(Value term, Value value, uint8_t letter);
 
+// Several substitutions in one walk: values[i] (kept; closed, in normal
+// form) is put for every free occurrence of the letter 'a' + i, for each
+// bit i of letters. The result is the one substitute gives when called
+// once per letter, in any order: a node is rebuilt exactly when one of
+// the letters occurs free in it, every other node is shared. The nodes it
+// builds are annotated as they are made. term is kept.
+Value substitute_letters(Node *term, Node *const values[26], uint32_t letters);
+
 // The term with every binder and every atom whose text equals name renamed
 // to the one-letter text letter, regardless of scope. name must be a global
 // name; every binder met must be a definable name (it comes out normalised)

@@ -185,6 +185,13 @@ static void annotate_application(Node *n) {
   write_annotation(n, tag, fv);
 }
 
+Value make_annotated_application(Value f, Value x) {
+  brem_assert(node_is_annotated(f) && node_is_annotated(x));
+  Value n = make_application(f, x);
+  annotate_application(n);
+  return n;
+}
+
 // ------------------------------------------------------------ the walk
 
 void annotate_in_place(Node *root) {

@@ -42,6 +42,10 @@ inline void ensure_annotated(Node *n) {
   if (__builtin_expect(!node_is_annotated(n), 0)) annotate_in_place(n);
 }
 
+// (f x), both consumed and both annotated already, annotated at once: the
+// same header the first query would give it.
+Value make_annotated_application(Value f, Value x);
+
 inline bool node_is_zits_data(Node *n) {
   ensure_annotated(n);
   return (node_tag(n) & 0x7F) == TAG_ZITS;

@@ -84,6 +84,13 @@ void read_bits(const Limbs &bits, IntRead &r) {
 }
 
 void read_int(const Node *v, IntRead &r) {
+  int64_t s;
+  if (small_int_of(v, &s)) { // the word the atom carries
+    r.neg = s < 0;
+    r.small = true;
+    r.mag = s < 0 ? (uint64_t)0 - (uint64_t)s : (uint64_t)s;
+    return;
+  }
   if (is_atom(v)) {
     const uint8_t *t = atom_chars(v);
     if (!is_digit(t[0])) { // the atom K
@@ -121,6 +128,11 @@ int put_u64(uint64_t v, uint8_t *out) {
 }
 
 Value small_atom(bool neg, uint64_t mag) {
+  if (mag < (uint64_t)SMALL_INT_BOUND) {
+    Node *a = make_small_int_atom(neg ? -(int64_t)mag : (int64_t)mag);
+    retain_node(a);
+    return a;
+  }
   uint8_t buf[24];
   int n = 0;
   if (neg && mag) buf[n++] = '0';
@@ -194,6 +206,8 @@ Value make_hint(int64_t n) {
 Value make_hint_unsigned(uint64_t n) { return small_atom(false, n); }
 
 int64_t read_hint_of(const Node *v) {
+  int64_t s;
+  if (small_int_of(v, &s)) return s;
   require_hint(v);
   uint64_t u;
   bool neg;

@@ -104,16 +104,39 @@ Value wave_value(Value x) {
 
 // ------------------------------------------------------------ handlers
 
+namespace {
+
+// The operands of ((rel a) b) when both are small integers (hint texts
+// are canonical, so their order and equality are those of the values).
+bool small_int_operands(const Value &call, int64_t &x, int64_t &y) {
+  return is_app(call) && is_app(app_fun(call)) &&
+         small_int_of(app_arg(app_fun(call)), &x) && small_int_of(app_arg(call), &y);
+}
+
+Value *small_int_truth(Value *out, Value call, bool t) {
+  return finish_operator(out, call, make_truth(t));
+}
+
+} // namespace
+
 Value *prim_less(Value *out, Value call) {
+  int64_t x, y;
+  if (small_int_operands(call, x, y)) return small_int_truth(out, call, x < y);
   return relation_handler(compare_less, out, call);
 }
 Value *prim_gteq(Value *out, Value call) {
+  int64_t x, y;
+  if (small_int_operands(call, x, y)) return small_int_truth(out, call, x >= y);
   return relation_handler(compare_gteq, out, call);
 }
 Value *prim_same(Value *out, Value call) {
+  int64_t x, y;
+  if (small_int_operands(call, x, y)) return small_int_truth(out, call, x == y);
   return relation_handler(compare_same, out, call);
 }
 Value *prim_diff(Value *out, Value call) {
+  int64_t x, y;
+  if (small_int_operands(call, x, y)) return small_int_truth(out, call, x != y);
   return relation_handler(compare_diff, out, call);
 }
 

@@ -93,52 +93,74 @@ void set_aux_field(Node *n, uint64_t v) {
 // nodes itself: each destroy_node call works above the base it found.
 static std::vector<Node *> release_stack;
 
-static bool is_todo_pair(const Node *f) {
+static inline bool is_todo_pair(const Node *f) {
   // ((todo X) Y): f is the application (todo X).
-  return is_app(f) && atom_is(app_fun(f), "todo");
+  if (!is_app(f)) return false;
+  const Node *h = app_fun(f);
+  return is_atom(h) && atom_chars(h)[0] == 't' && atom_is(h, "todo");
 }
 
-// Frees one node whose count has just reached zero and queues the release
-// of its children, function part first (it ends up on top of the stack).
-static void dismantle(Node *n) {
-  if (__builtin_expect(zits_side_entries != 0, 0)) drop_zits_side_entry(n);
-  if (is_atom(n)) {
-    if (atom_chars(n)[0] == '\n') {
-      int64_t slots = node_aux(n);
-      for (int64_t i = slots - 1; i >= 0; i--) {
-        Node *s = cray_slot(n, i);
-        if (s) release_stack.push_back(s);
+// Drops the reference a dying node held on its child c; true when that
+// was c's last one (its count is then 0 and c must be dismantled).
+static inline bool drop_child(Node *c) {
+  uint64_t refs = c->header & REFS_MASK;
+  brem_assert(refs != 0);
+  if (refs > 1) {
+    c->header--;
+    return false;
+  }
+  c->header &= ~REFS_MASK;
+  return true;
+}
+
+// Dismantles n, whose count has just reached zero, and everything that
+// loses its last reference with it. A node's function part is released
+// before its argument part and a cray's slots in index order, each child's
+// own subtree completely before the next child: the order of a recursive
+// release. Pending children wait on release_stack above the base this call
+// found; a child whose count stays above zero is settled at once, so only
+// children of a dying function part are ever queued.
+void destroy_node(Node *n) {
+  const size_t base = release_stack.size();
+  n->header &= ~REFS_MASK;
+  for (;;) {
+    if (__builtin_expect(zits_side_entries != 0, 0)) drop_zits_side_entry(n);
+    if (is_atom(n)) {
+      if (atom_chars(n)[0] == '\n') {
+        int64_t slots = node_aux(n);
+        for (int64_t i = slots - 1; i >= 0; i--) {
+          Node *s = cray_slot(n, i);
+          if (s) release_stack.push_back(s);
+        }
+      }
+      free(n);
+    } else {
+      Node *f = app_fun(n);
+      Node *x = app_arg(n);
+      if (todo_finaliser && finalisers_enabled && is_todo_pair(f)) {
+        // The node, unreachable now, still holds its children meanwhile.
+        todo_finaliser(app_arg(f), x);
+      }
+      free_app((AppNode *)n);
+      if (drop_child(f)) {
+        release_stack.push_back(x); // after f's whole subtree
+        n = f;
+        continue;
+      }
+      if (drop_child(x)) {
+        n = x;
+        continue;
       }
     }
-    free(n);
-    return;
-  }
-  Node *f = app_fun(n);
-  Node *x = app_arg(n);
-  if (todo_finaliser && finalisers_enabled && is_todo_pair(f)) {
-    // The node, unreachable now, still holds its children meanwhile.
-    todo_finaliser(app_arg(f), x);
-  }
-  free_app((AppNode *)n);
-  release_stack.push_back(x);
-  release_stack.push_back(f);
-}
-
-void destroy_node(Node *n) {
-  size_t base = release_stack.size();
-  n->header &= ~REFS_MASK;
-  dismantle(n);
-  while (release_stack.size() > base) {
-    Node *c = release_stack.back();
-    release_stack.pop_back();
-    uint64_t refs = c->header & REFS_MASK;
-    brem_assert(refs != 0);
-    if (refs > 1) {
-      c->header--;
-      continue;
+    // Next pending child that dies, if any.
+    Node *next = nullptr;
+    while (!next) {
+      if (release_stack.size() == base) return;
+      Node *c = release_stack.back();
+      release_stack.pop_back();
+      if (drop_child(c)) next = c;
     }
-    c->header &= ~REFS_MASK;
-    dismantle(c);
+    n = next;
   }
 }
 
@@ -153,20 +175,68 @@ void assign_value(Value &dst, const Value &src) {
 
 // ------------------------------------------------------------ atoms
 
+// The value of a number text of 1..SMALL_INT_DIGITS bytes beginning with a
+// digit when it is a hint text ("0", a numeral from 1 to 9, or "0" and
+// such a numeral for its negative), else SMALL_INT_NONE.
+static int64_t small_int_of_text(const uint8_t *t, int64_t n) {
+  if (t[0] == '0') {
+    if (n == 1) return 0;
+    if (t[1] < '1' || t[1] > '9') return SMALL_INT_NONE; // "00..." is a numb
+  }
+  int64_t v = 0;
+  for (int64_t i = t[0] == '0' ? 1 : 0; i < n; i++) {
+    if (t[i] < '0' || t[i] > '9') return SMALL_INT_NONE;
+    v = v * 10 + (t[i] - '0');
+  }
+  return t[0] == '0' ? -v : v;
+}
+
+static inline bool has_small_int_slot(uint8_t c, int64_t n) {
+  return c >= '0' && c <= '9' && n <= SMALL_INT_DIGITS;
+}
+
+static inline void write_small_int_slot(Node *a, int64_t n, int64_t v) {
+  memcpy((uint8_t *)a + small_int_slot_offset(n), &v, sizeof v);
+}
+
 Node *make_atom_raw(const void *p, int64_t n) {
   brem_assert(n >= 0);
   if (block_never_fits((uint64_t)n)) out_of_memory();
-  Node *a = (Node *)malloc(8 + (size_t)n + 1);
+  uint8_t c = n ? ((const uint8_t *)p)[0] : 0;
+  bool slot = has_small_int_slot(c, n);
+  size_t size = slot ? small_int_slot_offset(n) + 8 : 8 + (size_t)n + 1;
+  Node *a = (Node *)malloc(size);
   if (!a) out_of_memory();
   uint8_t *t = atom_chars(a);
   if (n) memcpy(t, p, (size_t)n);
   t[n] = 0;
   a->header = uint64_t(TAG_ATOM) << TAG_SHIFT;
-  uint8_t c = n ? t[0] : 0;
   if ((c >= '0' && c <= '9') || c == '[') {
     if ((uint64_t)n < AUX_LIMIT) set_aux_field(a, (uint64_t)n);
     else if (c == '[') record_long_zits_length(a, n); // NUL bytes may follow
   }
+  if (slot) write_small_int_slot(a, n, small_int_of_text(t, n));
+  return a;
+}
+
+Node *make_small_int_atom(int64_t v) {
+  brem_assert(v > -SMALL_INT_BOUND && v < SMALL_INT_BOUND);
+  // The canonical hint text: "0" in front of the magnitude of a negative.
+  uint8_t buf[24];
+  int n = 0;
+  uint64_t m = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
+  do {
+    buf[sizeof buf - 1 - n++] = (uint8_t)('0' + m % 10);
+    m /= 10;
+  } while (m);
+  if (v < 0) buf[sizeof buf - 1 - n++] = '0';
+  Node *a = (Node *)malloc(small_int_slot_offset(n) + 8);
+  if (!a) out_of_memory();
+  uint8_t *t = atom_chars(a);
+  memcpy(t, buf + sizeof buf - n, (size_t)n);
+  t[n] = 0;
+  a->header = (uint64_t(TAG_ATOM) << TAG_SHIFT) | (uint64_t(n) << AUX_SHIFT);
+  write_small_int_slot(a, n, v);
   return a;
 }
 

@@ -148,6 +148,41 @@ void record_long_zits_length(Node *atom, int64_t n);
 int64_t recorded_zits_length(const Node *atom);
 void drop_zits_side_entry(Node *n);
 
+// ------------------------------------------------------------ small integers
+
+// A number atom of at most SMALL_INT_DIGITS text bytes has one more 8-byte
+// word in its block, after the NUL, at the next multiple of 8 (offset
+// small_int_slot_offset(length) from the node): the value of its text when
+// that is a hint text, else SMALL_INT_NONE. The constructors write it once;
+// number texts never change in place, so it stays the value of the text,
+// and arithmetic on small integers reads it instead of the digits. Nothing
+// of the node that a program can see (header, text, NUL) moves.
+constexpr int64_t SMALL_INT_DIGITS = 18;
+constexpr int64_t SMALL_INT_BOUND = 1000000000000000000; // 10^18
+constexpr int64_t SMALL_INT_NONE = INT64_MIN;
+
+constexpr size_t small_int_slot_offset(int64_t length) {
+  return (8 + (size_t)length + 1 + 7) & ~(size_t)7;
+}
+
+// True, with the value in *out, when v is a number atom of a hint text of
+// at most SMALL_INT_DIGITS bytes (so |value| < 10^18).
+inline bool small_int_of(const Node *v, int64_t *out) {
+  if (!is_atom(v)) return false;
+  uint8_t c = atom_chars(v)[0];
+  if (c < '0' || c > '9') return false;
+  uint32_t n = node_aux(v);
+  if (n == 0 || n > SMALL_INT_DIGITS) return false;
+  int64_t x;
+  memcpy(&x, (const uint8_t *)v + small_int_slot_offset(n), sizeof x);
+  if (x == SMALL_INT_NONE) return false;
+  *out = x;
+  return true;
+}
+
+// A new hint atom of the canonical text of v, |v| < 10^18. Count 0.
+Node *make_small_int_atom(int64_t v);
+
 // ------------------------------------------------------------ constructors
 
 Node *make_atom(const char *text);            // count 0

@@ -67,6 +67,33 @@ inline Node *function_frame_argument(const Frame &f) {
   return y;
 }
 
+// The atom K or H, exactly.
+inline bool is_truth_atom(Node *t) {
+  uint8_t c = atom_chars(t)[0];
+  return (c == 'K' || c == 'H') && atom_chars(t)[1] == 0;
+}
+
+// The spine of t (consumed) rebuilt with the atom d (kept) in place of its
+// head, (((h a1) a2) ... an) -> (((d a1) a2) ... an), and annotated. The
+// arguments beyond d's arity go straight into the function frames (T an),
+// ..., that the over-applied spine would push, topmost argument first, so
+// only the part below them is built.
+Node *replace_spine_head(Machine &m, Node *t, Node *d) {
+  Node *args[16];
+  int n = 0;
+  for (Node *p = t; is_app(p); p = app_fun(p)) {
+    if (n == 16) return t; // a longer spine takes the plain steps
+    args[n++] = app_arg(p); // args[0] is an, the last
+  }
+  int k = node_arity(d);
+  int extra = k == ARITY_UNKNOWN || k >= n ? 0 : n - k;
+  for (int i = 0; i < extra; i++) m.push(FRAME_FUNCTION, copy_value(args[i]), 0);
+  Node *r = copy_value(d);
+  for (int i = n - 1; i >= extra; i--) r = make_annotated_application(r, copy_value(args[i]));
+  release_value(t);
+  return r;
+}
+
 } // namespace
 
 void evaluate(Value *out, Value term) {
@@ -83,6 +110,21 @@ void evaluate(Value *out, Value term) {
     if (node_is_normal_form(t)) {
       // A value returned to the nearest frame: (k' (x t)).
       if (m.frames.empty()) break;
+      size_t n = m.frames.size();
+      if (n >= 2 && is_atom(t) && m.frames[n - 1].kind == FRAME_FUNCTION &&
+          m.frames[n - 2].kind == FRAME_FUNCTION && is_truth_atom(t) &&
+          prelude_truths_intact()) {
+        // K or H returned under the function frames (T y) and (T z): the
+        // steps ((K y) z) -> y, and ((H y) z) -> (I z) -> z, at once.
+        Node *y = m.frames[n - 1].saved, *z = m.frames[n - 2].saved;
+        m.frames.pop_back();
+        m.frames.pop_back();
+        bool truth = atom_chars(t)[0] == 'K';
+        release_value(t);
+        t = truth ? y : z;
+        release_value(truth ? z : y);
+        continue;
+      }
       Frame f = m.frames.back();
       m.frames.pop_back();
       t = return_to_frame(f, t);
@@ -92,10 +134,19 @@ void evaluate(Value *out, Value term) {
     int a = node_arity(t);
     if (a < 0) {
       // Over-applied (f x): evaluate f under the function frame (T x).
-      m.push(FRAME_FUNCTION, copy_value(app_arg(t)), 0);
-      Node *f = copy_value(app_fun(t));
-      release_value(t);
-      t = f;
+      // An operator standing for a builtin (+ for plus) is put in its
+      // place first: the definition rule would answer it with that atom
+      // and the frames would rebuild the same spine around it.
+      Node *h = spine_head(t);
+      if (is_atom(h)) {
+        if (Node *d = alias_value(h)) t = replace_spine_head(m, t, d);
+      }
+      while (node_arity(t) < 0) {
+        m.push(FRAME_FUNCTION, copy_value(app_arg(t)), 0);
+        Node *f = copy_value(app_fun(t));
+        release_value(t);
+        t = f;
+      }
       continue;
     }
 

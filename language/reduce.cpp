@@ -67,6 +67,22 @@ bool t_is_reverse_application() {
   return true;
 }
 
+// A lambda form ((\ v) b), v a one-letter atom: its letter (else 0) and b.
+uint8_t lambda_letter(Node *d, Node **body) {
+  if (!is_app(d) || !is_app(app_fun(d))) return 0;
+  Node *b = app_fun(app_fun(d)), *v = app_arg(app_fun(d));
+  if (!is_atom(b) || atom_chars(b)[0] != '\\' || atom_chars(b)[1] != 0) return 0;
+  if (!is_atom(v) || atom_chars(v)[1] != 0) return 0;
+  uint8_t c = atom_chars(v)[0];
+  if (c < 'a' || c > 'z') return 0;
+  *body = app_arg(d);
+  return c;
+}
+
+bool is_letter_atom(Node *n, uint8_t c) {
+  return is_atom(n) && atom_chars(n)[0] == c && atom_chars(n)[1] == 0;
+}
+
 // What a head atom's name resolves to (language/resolve).
 const NameResolution &resolve_head(Node *h) {
   const uint8_t *text = atom_chars(h);
@@ -120,6 +136,59 @@ Node *substitute_one(Node *b, Node *v, uint8_t letter) {
 }
 
 } // namespace
+
+Node *alias_value(Node *h) {
+  const uint8_t *text = atom_chars(h);
+  uint8_t c = text[0];
+  // Heads with rules of their own before the definition rule.
+  if (c == 0 || c == '\n' || c == '(' || c == ' ' || (c >= '0' && c <= '9') ||
+      c == ')' || c == ']' || c == '[')
+    return nullptr;
+  if ((c == '{' || c == '\\') && text[1] == 0) return nullptr;
+  const NameResolution &r = resolve_head(h);
+  if (r.builtin || !r.definition || r.no_memo) return nullptr;
+  Node *d = r.definition->second;
+  // An atom has no leading lambda; the black hole is no value to hand on.
+  if (!is_atom(d) || atom_chars(d)[0] == ')' || !node_is_normal_form(d)) return nullptr;
+  return d;
+}
+
+bool prelude_truths_intact() {
+  static uint64_t epoch = 0;
+  static bool intact = false;
+  static NameValueEntry *entries[3] = {nullptr, nullptr, nullptr};
+  static Node *known[3] = {nullptr, nullptr, nullptr};
+  if (epoch == name_table_epoch) {
+    // The entries stand; their values may have been replaced (load).
+    if (!intact) return false;
+    if (entries[0]->second == known[0] && entries[1]->second == known[1] &&
+        entries[2]->second == known[2])
+      return t_is_reverse_application();
+  }
+  epoch = name_table_epoch;
+  intact = false;
+  if (!t_is_reverse_application()) return false;
+  const char *names[3] = {"K", "H", "I"};
+  for (int i = 0; i < 3; i++) {
+    const NameResolution &r = resolve_name((const uint8_t *)names[i], 1, true);
+    if (r.builtin || !r.definition) return false;
+    entries[i] = r.definition;
+  }
+  Node *k = entries[0]->second, *h = entries[1]->second, *i = entries[2]->second;
+  Node *kb, *kbb, *hb, *ib;
+  uint8_t ka = lambda_letter(k, &kb), kc = ka ? lambda_letter(kb, &kbb) : 0;
+  // K = \a\b a, H = \a I, I = \a a.
+  if (!ka || !kc || ka == kc || !is_letter_atom(kbb, ka)) return false;
+  uint8_t ha = lambda_letter(h, &hb);
+  if (!ha || !is_letter_atom(hb, 'I')) return false;
+  uint8_t ia = lambda_letter(i, &ib);
+  if (!ia || !is_letter_atom(ib, ia)) return false;
+  known[0] = k;
+  known[1] = h;
+  known[2] = i;
+  intact = true;
+  return true;
+}
 
 Node *return_to_frame(const Frame &f, Node *v) {
   switch (f.kind) {

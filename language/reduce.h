@@ -41,3 +41,17 @@ Node *reduce_application(Machine &m, Node *t);
 // The term a value v (consumed) continues with in frame f (its reference
 // is consumed too).
 Node *return_to_frame(const Frame &f, Node *v);
+
+// ---------------------------------------------------------- fused steps
+
+// The value d that the atom head h stands for when the definition rule
+// would answer a saturated h with d at once and nothing else: h is no
+// builtin and names a parameterless definition outside the NoMemoSet whose
+// value is an atom in normal form (the prelude's operators, such as "+"
+// standing for plus). Null otherwise. d stays owned by the table.
+Node *alias_value(Node *h);
+
+// True while K, H, I and T have the prelude's meanings: K takes two
+// arguments and gives the first, H one and gives the atom I, I one and
+// gives it, T turns ((T y) v) into (v y). Answered once per epoch.
+bool prelude_truths_intact();

@@ -1,8 +1,9 @@
 // node.cpp - allocation, construction and release of value nodes.
 //
-// Applications come from a pool of fixed-size records with a free list;
-// atoms are single malloc blocks. The sanitized build keeps the pool and
-// poisons every cell that is not in use, so a use after release shows.
+// Applications, and atoms whose block is no larger, come from a pool of
+// fixed-size cells; larger atoms are single malloc blocks. The sanitized
+// build keeps the pool and poisons every cell that is not in use, so a
+// use after release shows.
 #include "runtime/node.h"
 
 #include <cstdlib>
@@ -35,42 +36,109 @@ bool finalisers_enabled = true;
 #define POOL_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-static AppNode *app_free_list = nullptr;
+// Cells of CELL_BYTES (an application, or an atom whose block is that
+// small) are carved from slabs of SLAB_BYTES aligned to their size, first
+// by bumping through a fresh slab (so untouched memory stays untouched),
+// then from the free list of released cells. Slabs live for the process;
+// each one's first cell links it to the previous slab, which keeps them
+// reachable for the leak checker. A released atom goes back to the pool
+// when its address lies in a slab (slab_ids, an open-addressed set of
+// address / SLAB_BYTES), else to free().
+constexpr size_t CELL_BYTES = sizeof(AppNode);
+constexpr size_t SLAB_BYTES = size_t(1) << 20;
 
-// Blocks are kept for the whole process, chained from a plain pointer so
-// that they stay reachable after the static destructors have run.
-struct AppBlock {
-  AppBlock *next;
-  AppNode cells[1];
+struct FreeCell {
+  FreeCell *next;
 };
-static AppBlock *app_blocks = nullptr;
+static FreeCell *cell_free_list = nullptr;
+static uint8_t *bump_next = nullptr, *bump_end = nullptr;
+static void *last_slab = nullptr;
 
-static void refill_app_pool() {
-  const size_t count = 4096;
-  AppBlock *b = (AppBlock *)malloc(sizeof(AppBlock) + sizeof(AppNode) * (count - 1));
-  if (!b) out_of_memory();
-  b->next = app_blocks;
-  app_blocks = b;
-  AppNode *block = b->cells;
-  for (size_t i = count; i-- > 0;) {
-    block[i].fun = (Node *)app_free_list;
-    app_free_list = &block[i];
-  }
-  POOL_POISON(block, sizeof(AppNode) * count);
+static uint64_t *slab_ids = nullptr; // 0: empty
+static size_t slab_id_mask = 0, slab_count = 0;
+
+static inline size_t slab_slot(uint64_t id) {
+  return (size_t)((id * 0x9E3779B97F4A7C15ull) >> 32) & slab_id_mask;
 }
 
-static inline AppNode *alloc_app() {
-  if (__builtin_expect(!app_free_list, 0)) refill_app_pool();
-  AppNode *a = app_free_list;
-  POOL_UNPOISON(a, sizeof(AppNode));
-  app_free_list = (AppNode *)a->fun;
+static void add_slab_id(uint64_t id) {
+  if (2 * (slab_count + 1) > slab_id_mask + 1) {
+    size_t old_size = slab_ids ? slab_id_mask + 1 : 0;
+    uint64_t *old = slab_ids;
+    size_t size = old_size ? 2 * old_size : 64;
+    slab_ids = (uint64_t *)calloc(size, sizeof(uint64_t));
+    if (!slab_ids) out_of_memory();
+    slab_id_mask = size - 1;
+    for (size_t i = 0; i < old_size; i++)
+      if (old[i]) {
+        size_t j = slab_slot(old[i]);
+        while (slab_ids[j]) j = (j + 1) & slab_id_mask;
+        slab_ids[j] = old[i];
+      }
+    free(old);
+  }
+  size_t j = slab_slot(id);
+  while (slab_ids[j]) j = (j + 1) & slab_id_mask;
+  slab_ids[j] = id;
+  slab_count++;
+}
+
+static inline bool in_slab(const void *p) {
+  if (!slab_ids) return false;
+  uint64_t id = (uint64_t)(uintptr_t)p / SLAB_BYTES;
+  for (size_t j = slab_slot(id);; j = (j + 1) & slab_id_mask) {
+    if (slab_ids[j] == id) return true;
+    if (!slab_ids[j]) return false;
+  }
+}
+
+static void new_slab() {
+  uint8_t *slab = (uint8_t *)aligned_alloc(SLAB_BYTES, SLAB_BYTES);
+  if (!slab) out_of_memory();
+  memcpy(slab, &last_slab, sizeof last_slab);
+  last_slab = slab;
+  add_slab_id((uint64_t)(uintptr_t)slab / SLAB_BYTES);
+  bump_next = slab + CELL_BYTES;
+  bump_end = slab + SLAB_BYTES / CELL_BYTES * CELL_BYTES;
+  POOL_POISON(bump_next, (size_t)(bump_end - bump_next));
+}
+
+static inline void *alloc_cell() {
+  void *c;
+  if (cell_free_list) {
+    c = cell_free_list;
+    POOL_UNPOISON(c, CELL_BYTES);
+    cell_free_list = cell_free_list->next;
+  } else {
+    if (__builtin_expect(bump_next == bump_end, 0)) new_slab();
+    c = bump_next;
+    bump_next += CELL_BYTES;
+    POOL_UNPOISON(c, CELL_BYTES);
+  }
+  return c;
+}
+
+static inline void free_cell(void *c) {
+  FreeCell *f = (FreeCell *)c;
+  f->next = cell_free_list;
+  cell_free_list = f;
+  POOL_POISON(c, CELL_BYTES);
+}
+
+static inline AppNode *alloc_app() { return (AppNode *)alloc_cell(); }
+static inline void free_app(AppNode *a) { free_cell(a); }
+
+// An atom block of `size` bytes: a cell when it fits one, else malloc.
+static inline Node *alloc_atom_block(size_t size) {
+  if (size <= CELL_BYTES) return (Node *)alloc_cell();
+  Node *a = (Node *)malloc(size);
+  if (!a) out_of_memory();
   return a;
 }
 
-static inline void free_app(AppNode *a) {
-  a->fun = (Node *)app_free_list;
-  app_free_list = a;
-  POOL_POISON(a, sizeof(AppNode));
+static inline void free_atom_block(Node *a) {
+  if (in_slab(a)) free_cell(a);
+  else free(a);
 }
 
 // ------------------------------------------------------------ header fields
@@ -133,7 +201,7 @@ void destroy_node(Node *n) {
           if (s) release_stack.push_back(s);
         }
       }
-      free(n);
+      free_atom_block(n);
     } else {
       Node *f = app_fun(n);
       Node *x = app_arg(n);
@@ -205,8 +273,7 @@ Node *make_atom_raw(const void *p, int64_t n) {
   uint8_t c = n ? ((const uint8_t *)p)[0] : 0;
   bool slot = has_small_int_slot(c, n);
   size_t size = slot ? small_int_slot_offset(n) + 8 : 8 + (size_t)n + 1;
-  Node *a = (Node *)malloc(size);
-  if (!a) out_of_memory();
+  Node *a = alloc_atom_block(size);
   uint8_t *t = atom_chars(a);
   if (n) memcpy(t, p, (size_t)n);
   t[n] = 0;
@@ -230,8 +297,7 @@ Node *make_small_int_atom(int64_t v) {
     m /= 10;
   } while (m);
   if (v < 0) buf[sizeof buf - 1 - n++] = '0';
-  Node *a = (Node *)malloc(small_int_slot_offset(n) + 8);
-  if (!a) out_of_memory();
+  Node *a = alloc_atom_block(small_int_slot_offset(n) + 8);
   uint8_t *t = atom_chars(a);
   memcpy(t, buf + sizeof buf - n, (size_t)n);
   t[n] = 0;
@@ -255,8 +321,7 @@ Node *make_cray_atom(int64_t slots) {
   brem_assert(slots >= 0);
   brem_assert((uint64_t)slots < AUX_LIMIT);
   size_t n = 1 + 8 * (size_t)slots;
-  Node *a = (Node *)malloc(8 + n + 1);
-  if (!a) out_of_memory();
+  Node *a = alloc_atom_block(8 + n + 1);
   uint8_t *t = atom_chars(a);
   t[0] = '\n';
   memset(t + 1, 0, n - 1);

@@ -73,12 +73,16 @@ inline bool is_truth_atom(Node *t) {
   return (c == 'K' || c == 'H') && atom_chars(t)[1] == 0;
 }
 
-// The spine of t (consumed) rebuilt with the atom d (kept) in place of its
-// head, (((h a1) a2) ... an) -> (((d a1) a2) ... an), and annotated. The
-// arguments beyond d's arity go straight into the function frames (T an),
-// ..., that the over-applied spine would push, topmost argument first, so
-// only the part below them is built.
-Node *replace_spine_head(Machine &m, Node *t, Node *d) {
+// The spine of t (consumed) with the atom d (kept) in place of its head,
+// (((h a1) a2) ... an) -> (((d a1) a2) ... an), taken as far as the steps
+// would take it. The arguments beyond d's arity go into the function
+// frames (T an), ... that the over-applied spine pushes, topmost first.
+// When d is a strict head and the rest saturates it, the steps go on to
+// its first argument that is no value, ai: function frames for a(i+1) ..
+// and an argument frame for (d a1 .. a(i-1)), and ai comes back; with no
+// such argument the saturated call comes back and *call_ready is set.
+// Otherwise the rest is rebuilt whole. Built nodes are annotated.
+Node *replace_spine_head(Machine &m, Node *t, Node *d, bool *call_ready) {
   Node *args[16];
   int n = 0;
   for (Node *p = t; is_app(p); p = app_fun(p)) {
@@ -88,8 +92,25 @@ Node *replace_spine_head(Machine &m, Node *t, Node *d) {
   int k = node_arity(d);
   int extra = k == ARITY_UNKNOWN || k >= n ? 0 : n - k;
   for (int i = 0; i < extra; i++) m.push(FRAME_FUNCTION, copy_value(args[i]), 0);
+  int first = n - 1; // index of a1
+  if (k != ARITY_UNKNOWN && k == n - extra && !lazy_table.lazy[atom_chars(d)[0]]) {
+    int j = first;
+    while (j >= extra && node_is_normal_form(args[j])) j--;
+    if (j < extra) {
+      *call_ready = true;
+    } else {
+      // ai = args[j] is the first argument that is no value.
+      for (int i = extra; i < j; i++) m.push(FRAME_FUNCTION, copy_value(args[i]), 0);
+      Node *r = copy_value(d);
+      for (int i = first; i > j; i--) r = make_annotated_application(r, copy_value(args[i]));
+      m.push(FRAME_ARGUMENT, r, 0);
+      Node *next = copy_value(args[j]);
+      release_value(t);
+      return next;
+    }
+  }
   Node *r = copy_value(d);
-  for (int i = n - 1; i >= extra; i--) r = make_annotated_application(r, copy_value(args[i]));
+  for (int i = first; i >= extra; i--) r = make_annotated_application(r, copy_value(args[i]));
   release_value(t);
   return r;
 }
@@ -127,6 +148,11 @@ void evaluate(Value *out, Value term) {
       }
       Frame f = m.frames.back();
       m.frames.pop_back();
+      if (f.kind == FRAME_ARGUMENT && node_arity(f.saved) == 1) {
+        // (f t) is saturated with values only: its step follows at once.
+        t = reduce_with_argument(m, f.saved, t);
+        continue;
+      }
       t = return_to_frame(f, t);
       continue;
     }
@@ -139,7 +165,14 @@ void evaluate(Value *out, Value term) {
       // and the frames would rebuild the same spine around it.
       Node *h = spine_head(t);
       if (is_atom(h)) {
-        if (Node *d = alias_value(h)) t = replace_spine_head(m, t, d);
+        if (Node *d = alias_value(h)) {
+          bool call_ready = false;
+          t = replace_spine_head(m, t, d, &call_ready);
+          if (call_ready) {
+            t = reduce_application(m, t);
+            continue;
+          }
+        }
       }
       while (node_arity(t) < 0) {
         m.push(FRAME_FUNCTION, copy_value(app_arg(t)), 0);

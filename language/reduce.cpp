@@ -210,6 +210,54 @@ Node *return_to_frame(const Frame &f, Node *v) {
   }
 }
 
+Node *reduce_with_argument(Machine &m, Node *p, Node *v) {
+  brem_assert(node_arity(p) == 1 && node_is_normal_form(p) && node_is_normal_form(v));
+  // (p v) is saturated and has no redex: the step reduces it. A head that
+  // names a definition with parameters is entered without making (p v).
+  Node *spine[16];
+  int len = 0;
+  Node *h = p;
+  while (is_app(h) && !node_is_zits_data(h) && len < 16) {
+    spine[len++] = app_arg(h); // spine[0] is the last argument of p
+    h = app_fun(h);
+  }
+  if (is_atom(h) && !node_is_zits_data(h)) {
+    const uint8_t *text = atom_chars(h);
+    uint8_t c = text[0];
+    bool named = c != '\n' && c != '(' && c != ' ' && !(c >= '0' && c <= '9') && c != ')' &&
+                 c != ']' && !((c == '{' || c == '\\') && text[1] == 0);
+    const NameResolution *res = named ? &resolve_head(h) : nullptr;
+    if (res && !res->builtin && res->definition) {
+      // 11. Definition, its arguments a1 .. an being p's and then v.
+      Node *body = res->definition->second;
+      uint8_t letters[16];
+      int binders = 0;
+      while (binders < 16 && is_lambda_form(body)) {
+        letters[binders++] = binder_letter(app_arg(app_fun(body)));
+        body = app_arg(body);
+      }
+      if (binders == len + 1 && !is_lambda_form(body)) {
+        Node *values[26];
+        uint32_t bound = 0;
+        for (int i = binders - 1; i >= 0; i--) {
+          // argument i: v for the innermost binder, then p's from its last.
+          Node *a = i == binders - 1 ? v : spine[binders - 2 - i];
+          brem_assert(letters[i] >= 'a' && letters[i] <= 'z');
+          uint32_t bit = uint32_t(1) << (letters[i] - 'a');
+          if (bound & bit) continue;
+          bound |= bit;
+          values[letters[i] - 'a'] = a;
+        }
+        Node *r = substitute_letters(body, values, bound);
+        release_value(p);
+        release_value(v);
+        return r;
+      }
+    }
+  }
+  return reduce_application(m, make_annotated_application(p, v));
+}
+
 Node *reduce_application(Machine &m, Node *t) {
   brem_assert(node_arity(t) == 0);
   brem_assert(node_free_variables(t) == 0);

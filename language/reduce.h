@@ -38,6 +38,11 @@ struct Machine {
 // whose bound term is no value pushes a let frame.
 Node *reduce_application(Machine &m, Node *t);
 
+// The step on (p v), p (consumed) a value of arity 1 and v (consumed) a
+// value: what reduce_application gives for that saturated application,
+// the application itself not made when p's head names a definition.
+Node *reduce_with_argument(Machine &m, Node *p, Node *v);
+
 // The term a value v (consumed) continues with in frame f (its reference
 // is consumed too).
 Node *return_to_frame(const Frame &f, Node *v);

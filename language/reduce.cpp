@@ -84,9 +84,31 @@ bool is_letter_atom(Node *n, uint8_t c) {
 }
 
 // What a head atom's name resolves to (language/resolve).
+// A one-byte name has a slot of its own there. A longer one, met as the
+// same atom node again and again (the heads in a definition's body), is
+// also kept per node in a small direct-mapped table; a kept atom is
+// retained, so its address cannot pass to another atom while the table
+// refers to it, and an entry is trusted only within its epoch.
+struct HeadSlot {
+  Node *atom = nullptr;
+  uint64_t epoch = 0;
+  NameResolution meaning{nullptr, nullptr, false};
+};
+constexpr size_t HEAD_SLOTS = 1024;
+HeadSlot head_slots[HEAD_SLOTS];
+
 const NameResolution &resolve_head(Node *h) {
   const uint8_t *text = atom_chars(h);
-  return resolve_name(text, (int64_t)strlen((const char *)text), true);
+  if (text[0] != 0 && text[1] == 0) return resolve_name(text, 1, true);
+  HeadSlot &slot = head_slots[((uintptr_t)h >> 4) % HEAD_SLOTS];
+  if (slot.atom == h && slot.epoch == name_table_epoch) return slot.meaning;
+  const NameResolution &r = resolve_name(text, (int64_t)strlen((const char *)text), true);
+  retain_node(h);
+  if (slot.atom) release_node(slot.atom);
+  slot.atom = h;
+  slot.epoch = name_table_epoch;
+  slot.meaning = r;
+  return slot.meaning;
 }
 
 // The argument list a1..an of t and its head h (kept by t).

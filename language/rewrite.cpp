@@ -186,13 +186,24 @@ static inline bool is_atom_exactly(const Node *n, uint8_t c) {
   return is_atom(n) && atom_chars(n)[0] == c && atom_chars(n)[1] == 0;
 }
 
-static Node *substitute_walk(Node *t, Node *const values[26], uint32_t mask, int depth) {
+static Node *substitute_application(Node *t, Node *const values[26], uint32_t active,
+                                    int depth);
+
+// One subterm: shared when none of the letters is free in it, the value
+// when it is the variable itself, else rebuilt.
+static inline Node *substitute_walk(Node *t, Node *const values[26], uint32_t mask, int depth) {
   uint32_t active = mask & free_set_of(t);
   if (!active) return copy_value(t); // nothing to put in: shared
   if (is_atom(t)) {
     // c -> v: an atom with a free letter is that variable.
     return copy_value(values[__builtin_ctz(active)]);
   }
+  return substitute_application(t, values, active, depth);
+}
+
+// An application t in which the letters of active (not empty) occur free.
+static Node *substitute_application(Node *t, Node *const values[26], uint32_t active,
+                                    int depth) {
   if (depth >= SUBST_NATIVE_DEPTH) {
     Node *r = copy_value(t);
     for (uint32_t m = active; m; m &= m - 1) {
@@ -216,7 +227,7 @@ static Node *substitute_walk(Node *t, Node *const values[26], uint32_t mask, int
       uint8_t y = binder_first_byte(app_arg(g));
       uint32_t body_mask = active;
       if (y >= 'a' && y <= 'z') body_mask &= ~(uint32_t(1) << (y - 'a'));
-      Node *b = body_mask ? substitute_walk(x, values, body_mask, depth + 1) : copy_value(x);
+      Node *b = substitute_walk(x, values, body_mask, depth + 1);
       return make_annotated_application(make_annotated_application(copy_value(g), e), b);
     }
   }

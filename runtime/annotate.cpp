@@ -185,11 +185,9 @@ static void annotate_application(Node *n) {
   write_annotation(n, tag, fv);
 }
 
-Value make_annotated_application(Value f, Value x) {
-  brem_assert(node_is_annotated(f) && node_is_annotated(x));
-  Value n = make_application(f, x);
+void annotate_from_parts(Node *n) {
+  brem_assert(node_is_annotated(app_fun(n)) && node_is_annotated(app_arg(n)));
   annotate_application(n);
-  return n;
 }
 
 // ------------------------------------------------------------ the walk

@@ -42,9 +42,16 @@ inline void ensure_annotated(Node *n) {
   if (__builtin_expect(!node_is_annotated(n), 0)) annotate_in_place(n);
 }
 
-// (f x), both consumed and both annotated already, annotated at once: the
-// same header the first query would give it.
-Value make_annotated_application(Value f, Value x);
+// Annotates the application n whose parts are both annotated already:
+// the same header the first query would give it.
+void annotate_from_parts(Node *n);
+
+// (f x), both consumed and both annotated already, annotated at once.
+inline Value make_annotated_application(Value f, Value x) {
+  Value n = make_application(f, x);
+  annotate_from_parts(n);
+  return n;
+}
 
 inline bool node_is_zits_data(Node *n) {
   ensure_annotated(n);

@@ -210,6 +210,7 @@ static Node *substitute_application(Node *t, Node *const values[26], uint32_t ac
       int i = __builtin_ctz(m);
       r = substitute(r, copy_value(values[i]), (uint8_t)('a' + i));
     }
+    annotate_in_place(r); // as the nodes above it expect
     return r;
   }
   Node *f = app_fun(t), *x = app_arg(t);

@@ -37,7 +37,8 @@ char binder_kind(Value term);
 Value substitute(Value term, Value value, uint8_t letter);
 
 // Several substitutions in one walk: values[i] (kept; closed, in normal
-// form) is put for every free occurrence of the letter 'a' + i, for each
+// form and so annotated) is put for every free occurrence of the letter
+// 'a' + i, for each
 // bit i of letters. The result is the one substitute gives when called
 // once per letter, in any order: a node is rebuilt exactly when one of
 // the letters occurs free in it, every other node is shared. The nodes it

@@ -107,3 +107,61 @@ TEST(Node, HeadAndTail) {
   release_value(f);
   release_value(x);
 }
+
+// Number atoms of up to 18 bytes carry the value of a hint text beside it;
+// any other text reads as no small integer.
+TEST(Node, SmallIntegerWordFollowsTheText) {
+  struct Case {
+    const char *text;
+    bool small;
+    int64_t value;
+  } cases[] = {
+      {"0", true, 0},
+      {"7", true, 7},
+      {"07", true, -7}, // a leading 0 marks a negative
+      {"999999999999999999", true, 999999999999999999},
+      {"099999999999999999", true, -99999999999999999},
+      {"1000000000000000000", false, 0}, // 19 bytes
+      {"0999999999999999999", false, 0}, // 19 bytes
+      {"00", false, 0},                  // a numb
+      {"0011", false, 0},
+      {"12a", false, 0},
+      {"0a", false, 0},
+      {"K", false, 0},
+      {"[12]", false, 0},
+  };
+  for (const Case &c : cases) {
+    Value v = make_atom_value(c.text);
+    int64_t x = 12345;
+    EXPECT_EQ(small_int_of(v, &x), c.small) << c.text;
+    if (c.small) EXPECT_EQ(x, c.value) << c.text;
+    EXPECT_STREQ((const char *)atom_chars(v), c.text);
+    EXPECT_EQ(atom_length_of(v), (int64_t)strlen(c.text));
+    release_value(v);
+  }
+  Value app = make_application(make_atom_value("1"), make_atom_value("2"));
+  int64_t x;
+  EXPECT_FALSE(small_int_of(app, &x));
+  release_value(app);
+}
+
+TEST(Node, SmallIntegerAtomsHaveCanonicalTexts) {
+  struct Case {
+    int64_t value;
+    const char *text;
+  } cases[] = {{0, "0"}, {5, "5"}, {-5, "05"}, {-10, "010"},
+               {999999999999999999, "999999999999999999"},
+               {-999999999999999999, "0999999999999999999"}};
+  for (const Case &c : cases) {
+    Node *a = make_small_int_atom(c.value);
+    retain_node(a);
+    EXPECT_STREQ((const char *)atom_chars(a), c.text);
+    EXPECT_EQ(node_aux(a), strlen(c.text));
+    EXPECT_EQ(node_tag(a), 0x80);
+    int64_t x = 0;
+    // 19 bytes: the negative of 18 nines carries no word.
+    EXPECT_EQ(small_int_of(a, &x), strlen(c.text) <= 18) << c.text;
+    if (strlen(c.text) <= 18) EXPECT_EQ(x, c.value);
+    release_value(a);
+  }
+}

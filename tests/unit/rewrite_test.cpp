@@ -207,6 +207,69 @@ TEST_F(RewriteTest, SubstituteIntoMillionLevelChains) {
   release_value(right);
 }
 
+// Several letters in one walk give what one substitute per letter gives,
+// in either order, and share the same unchanged nodes.
+TEST_F(RewriteTest, SubstituteLettersMatchesOneLetterAtATime) {
+  const char *texts[] = {
+      "(a b)",
+      "((a (c d)) (b b))",
+      "((\\ b) (a b))",            // b bound inside: only a is put in
+      "({ a b (a b))",              // a let binding a: its body keeps a
+      "({ b a ({ a b (a b c)))",    // lets nested, each binding one
+      "((\\ c) ({ d (a c) (b d)))",
+      "(x (y z))",                  // none of the letters: the term itself
+      "({ (a b) c (a b))",          // application binder reads as empty
+  };
+  for (const char *text : texts) {
+    Value t = term(text);
+    annotate_in_place(t);
+    Value one = make_atom_value("1"), two = term("(K 2)");
+    annotate_in_place(one); // values are in normal form, so annotated
+    annotate_in_place(two);
+    Node *values[26] = {};
+    values[0] = one;
+    values[1] = two;
+    Value both = substitute_letters(t, values, 0x3);
+    Value ab = substitute(substitute(copy_value(t), copy_value(one), 'a'), copy_value(two), 'b');
+    Value ba = substitute(substitute(copy_value(t), copy_value(two), 'b'), copy_value(one), 'a');
+    EXPECT_EQ(show(both), show(ab)) << text;
+    EXPECT_EQ(show(both), show(ba)) << text;
+    EXPECT_EQ(node_free_variables(both), node_free_variables(ab)) << text;
+    EXPECT_EQ(node_tag(both), node_tag(ab)) << text; // annotated as made
+    if (!(node_free_variables(t) & 0x3)) EXPECT_EQ(both, t) << text;
+    if (is_app(both) && is_app(ab)) {
+      // Unchanged parts are the input's own nodes in both results.
+      EXPECT_EQ(app_arg(both) == app_arg(t), app_arg(ab) == app_arg(t)) << text;
+      EXPECT_EQ(app_fun(both) == app_fun(t), app_fun(ab) == app_fun(t)) << text;
+    }
+    for (Value v : {both, ab, ba, one, two, t}) release_value(v);
+  }
+}
+
+TEST_F(RewriteTest, SubstituteLettersIntoMillionLevelChain) {
+  // Past the walk's native depth the explicit-stack substitution goes on.
+  const int64_t n = 1000000;
+  Value chain = make_atom_value("a");
+  for (int64_t i = 0; i < n; i++) chain = make_application(make_atom_value("b"), chain);
+  Node *values[26] = {};
+  values[0] = make_atom_value("7");
+  values[1] = make_atom_value("8");
+  annotate_in_place(values[0]);
+  annotate_in_place(values[1]);
+  Value r = substitute_letters(chain, values, 0x3);
+  Node *p = r;
+  int64_t depth = 0;
+  while (is_app(p)) {
+    EXPECT_EQ(show(app_fun(p)), "8");
+    if (show(app_fun(p)) != "8") break;
+    p = app_arg(p);
+    depth++;
+  }
+  EXPECT_EQ(depth, n);
+  EXPECT_EQ(show(p), "7");
+  for (Value v : {r, chain, values[0], values[1]}) release_value(v);
+}
+
 // ------------------------------------------------------------ rename_binder
 
 TEST_F(RewriteTest, RenameBinderCases) {

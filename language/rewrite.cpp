@@ -235,6 +235,16 @@ static Node *substitute_application(Node *t, Node *const values[26], uint32_t ac
   // (f x) -> (f[c:=v] x[c:=v])
   Node *f2 = substitute_walk(f, values, active, depth + 1);
   Node *x2 = substitute_walk(x, values, active, depth + 1);
+  if (node_tag(f2) == node_tag(f) && node_tag(x2) == node_tag(x)) {
+    // The parts carry the tags of the parts they replace, so the new node
+    // takes t's tag (annotation reads only the parts' tags and shapes);
+    // its free set is t's without the letters put in, the values being
+    // closed.
+    Node *r = make_application(f2, x2);
+    r->header = (t->header & ~(REFS_MASK | (AUX_MASK << AUX_SHIFT))) |
+                (uint64_t(node_aux(t) & ~active) << AUX_SHIFT) | 1;
+    return r;
+  }
   return make_annotated_application(f2, x2);
 }
 

@@ -69,6 +69,10 @@ static void annotate_atom(Node *n) {
     set_node_tag(n, tag | TAG_ZITS);
     return;
   }
+  if (c >= '0' && c <= '9') { // numbers are never names
+    set_node_tag(n, tag | arity_code(1));
+    return;
+  }
   // A name's text ends at its first NUL; only lower names are long.
   int64_t len = 0;
   if (c == '_' || (c >= 'a' && c <= 'z')) len = (int64_t)strlen((const char *)t);

@@ -6,7 +6,8 @@
 # build-compare/), then runs every program with the two binaries in turn,
 # RUNS times each, and prints per program both median wall times, the
 # ratio of REV's median to the working tree's (above 1 means the working
-# tree is faster), both peak resident sizes and the exit statuses.
+# tree is faster), both peak resident sizes and the exit statuses. Needs
+# GNU time at /usr/bin/time for the peak sizes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ $# -ge 1 ] || { echo "usage: bench/compare.sh REV [RUNS] [program.brem ...]" >&2; exit 2; }
@@ -33,15 +34,19 @@ build "$src" "$root/base-$sha"
 build "$PWD" "$root/work"
 
 python3 - "$root/base-$sha/brem" "$root/work/brem" "$runs" "${rev}" "${programs[@]}" <<'PY'
-import os, statistics, subprocess, sys, time
+import os, statistics, subprocess, sys, tempfile, time
 base, work, runs, rev = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+# The peak resident size comes from GNU time: a child forked from this
+# interpreter would count the interpreter's own pages as its peak.
+report = tempfile.NamedTemporaryFile(delete=False).name
 def run(binary, path):
     start = time.perf_counter()
-    p = subprocess.Popen([binary, path], stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
-    _, status, usage = os.wait4(p.pid, 0)
-    return (time.perf_counter() - start, usage.ru_maxrss / 1024,
-            os.waitstatus_to_exitcode(status))
+    p = subprocess.run(["/usr/bin/time", "-f", "%M %x", "-o", report, binary, path],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       stdin=subprocess.DEVNULL)
+    seconds = time.perf_counter() - start
+    kib, status = open(report).read().split()[-2:]
+    return seconds, int(kib) / 1024, int(status)
 print(f"{'program':<22}{rev[:10]+' s':>13}{'work s':>10}{'ratio':>8}"
       f"{'base MiB':>10}{'work MiB':>10}{'status':>10}")
 for path in sys.argv[5:]:

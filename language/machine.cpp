@@ -67,6 +67,16 @@ inline Node *function_frame_argument(const Frame &f) {
   return y;
 }
 
+// The head of t is an atom that is no lazy head, no strict let and no
+// lambda ("{" and the backslash alone).
+inline bool has_strict_named_head(Node *t) {
+  Node *h = spine_head(t);
+  if (!is_atom(h)) return false;
+  const uint8_t *text = atom_chars(h);
+  if (lazy_table.lazy[text[0]]) return false;
+  return !((text[0] == '{' || text[0] == '\\') && text[1] == 0);
+}
+
 // The atom K or H, exactly.
 inline bool is_truth_atom(Node *t) {
   uint8_t c = atom_chars(t)[0];
@@ -148,10 +158,26 @@ void evaluate(Value *out, Value term) {
       }
       Frame f = m.frames.back();
       m.frames.pop_back();
-      if (f.kind == FRAME_ARGUMENT && node_arity(f.saved) == 1) {
-        // (f t) is saturated with values only: its step follows at once.
-        t = reduce_with_argument(m, f.saved, t);
-        continue;
+      if (f.kind == FRAME_ARGUMENT) {
+        int fa = node_arity(f.saved);
+        if (fa == 1) {
+          // (f t) is saturated with values only: its step follows at once.
+          t = reduce_with_argument(m, f.saved, t);
+          continue;
+        }
+        if (fa >= 2 && fa != ARITY_UNKNOWN && !m.frames.empty() &&
+            m.frames.back().kind == FRAME_FUNCTION &&
+            !node_is_normal_form(m.frames.back().saved) && has_strict_named_head(f.saved) &&
+            t_is_reverse_application()) {
+          // The value (f t) meets the function frame (T y), y no value:
+          // ((f t) y) would be made only to push the argument frame of
+          // (f t) and go on with y.
+          Node *y = m.frames.back().saved;
+          m.frames.pop_back();
+          m.push(FRAME_ARGUMENT, make_annotated_application(f.saved, t), 0);
+          t = y;
+          continue;
+        }
       }
       t = return_to_frame(f, t);
       continue;

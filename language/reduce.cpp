@@ -52,7 +52,7 @@ bool is_reverse_application(Node *v) {
 
 // Whether the definition of T is still the prelude's, so that ((T y) v)
 // may be reduced to (v y) at once. Answered once per epoch of the tables.
-bool t_is_reverse_application() {
+bool t_is_reverse_application_now() {
   static uint64_t epoch = 0;
   static NameValueEntry *entry = nullptr;
   static Node *known = nullptr;
@@ -159,6 +159,8 @@ Node *substitute_one(Node *b, Node *v, uint8_t letter) {
 
 } // namespace
 
+bool t_is_reverse_application() { return t_is_reverse_application_now(); }
+
 Node *alias_value(Node *h) {
   const uint8_t *text = atom_chars(h);
   uint8_t c = text[0];
@@ -185,11 +187,11 @@ bool prelude_truths_intact() {
     if (!intact) return false;
     if (entries[0]->second == known[0] && entries[1]->second == known[1] &&
         entries[2]->second == known[2])
-      return t_is_reverse_application();
+      return t_is_reverse_application_now();
   }
   epoch = name_table_epoch;
   intact = false;
-  if (!t_is_reverse_application()) return false;
+  if (!t_is_reverse_application_now()) return false;
   const char *names[3] = {"K", "H", "I"};
   for (int i = 0; i < 3; i++) {
     const NameResolution &r = resolve_name((const uint8_t *)names[i], 1, true);
@@ -227,10 +229,26 @@ Node *return_to_frame(const Frame &f, Node *v) {
   case FRAME_FUNCTION:
   default:
     // ((B k) (T y)) with v: ((T y) v), which the prelude's T makes (v y).
-    if (t_is_reverse_application()) return make_application(v, f.saved);
+    if (t_is_reverse_application_now()) return make_application(v, f.saved);
     return make_application(make_application(atom_value("T"), f.saved), v);
   }
 }
+
+namespace {
+
+// 1. Builtin: the handler reads its arguments off the call node t.
+Node *call_builtin(Machine &m, BuiltinRegistryEntry *b, Node *t) {
+  Value r = nullptr;
+  b->second.handler(&r, t);
+  brem_assert(r != nullptr);
+  // A result headed by ")" or "]" stops the evaluation at once.
+  if (is_app(r) && is_atom(app_fun(r)) &&
+      (atom_chars(app_fun(r))[0] == ')' || atom_chars(app_fun(r))[0] == ']'))
+    return stop(m, r);
+  return r;
+}
+
+} // namespace
 
 Node *reduce_with_argument(Machine &m, Node *p, Node *v) {
   brem_assert(node_arity(p) == 1 && node_is_normal_form(p) && node_is_normal_form(v));
@@ -249,7 +267,8 @@ Node *reduce_with_argument(Machine &m, Node *p, Node *v) {
     bool named = c != '\n' && c != '(' && c != ' ' && !(c >= '0' && c <= '9') && c != ')' &&
                  c != ']' && !((c == '{' || c == '\\') && text[1] == 0);
     const NameResolution *res = named ? &resolve_head(h) : nullptr;
-    if (res && !res->builtin && res->definition) {
+    if (res && res->builtin) return call_builtin(m, res->builtin, make_annotated_application(p, v));
+    if (res && res->definition) {
       // 11. Definition, its arguments a1 .. an being p's and then v.
       Node *body = res->definition->second;
       uint8_t letters[16];
@@ -295,16 +314,7 @@ Node *reduce_application(Machine &m, Node *t) {
                !(c >= '0' && c <= '9') && c != ')' && c != ']';
   if (named) res = &resolve_head(h);
   if (named) {
-    if (BuiltinRegistryEntry *b = res->builtin) {
-      Value r = nullptr;
-      b->second.handler(&r, t);
-      brem_assert(r != nullptr);
-      // A result headed by ")" or "]" stops the evaluation at once.
-      if (is_app(r) && is_atom(app_fun(r)) &&
-          (atom_chars(app_fun(r))[0] == ')' || atom_chars(app_fun(r))[0] == ']'))
-        return stop(m, r);
-      return r;
-    }
+    if (BuiltinRegistryEntry *b = res->builtin) return call_builtin(m, b, t);
   }
 
   Node *r = nullptr;

@@ -56,6 +56,9 @@ Node *return_to_frame(const Frame &f, Node *v);
 // standing for plus). Null otherwise. d stays owned by the table.
 Node *alias_value(Node *h);
 
+// True while T has the prelude's meaning: ((T y) v) is (v y).
+bool t_is_reverse_application();
+
 // True while K, H, I and T have the prelude's meanings: K takes two
 // arguments and gives the first, H one and gives the atom I, I one and
 // gives it, T turns ((T y) v) into (v y). Answered once per epoch.

@@ -161,6 +161,14 @@ void set_aux_field(Node *n, uint64_t v) {
 // nodes itself: each destroy_node call works above the base it found.
 static std::vector<Node *> release_stack;
 
+// The atoms alive whose text is "todo" (up to its first NUL): while there
+// is none, no node can be a pending finaliser and release skips the test.
+static size_t todo_atoms = 0;
+
+static inline bool is_todo_text(const uint8_t *t) {
+  return t[0] == 't' && t[1] == 'o' && t[2] == 'd' && t[3] == 'o' && t[4] == 0;
+}
+
 static inline bool is_todo_pair(const Node *f) {
   // ((todo X) Y): f is the application (todo X).
   if (!is_app(f)) return false;
@@ -201,11 +209,14 @@ void destroy_node(Node *n) {
           if (s) release_stack.push_back(s);
         }
       }
+      if (__builtin_expect(todo_atoms != 0, 0) && atom_chars(n)[0] == 't' &&
+          is_todo_text(atom_chars(n)))
+        todo_atoms--;
       free_atom_block(n);
     } else {
       Node *f = app_fun(n);
       Node *x = app_arg(n);
-      if (todo_finaliser && finalisers_enabled && is_todo_pair(f)) {
+      if (todo_atoms && todo_finaliser && finalisers_enabled && is_todo_pair(f)) {
         // The node, unreachable now, still holds its children meanwhile.
         todo_finaliser(app_arg(f), x);
       }
@@ -283,6 +294,7 @@ Node *make_atom_raw(const void *p, int64_t n) {
     else if (c == '[') record_long_zits_length(a, n); // NUL bytes may follow
   }
   if (slot) write_small_int_slot(a, n, small_int_of_text(t, n));
+  if (c == 't' && is_todo_text(t)) todo_atoms++;
   return a;
 }
 

@@ -67,6 +67,35 @@ inline Node *function_frame_argument(const Frame &f) {
   return y;
 }
 
+} // namespace
+
+Node *enter_alias_spine(Machine &m, Node *d, Node *const *args, int n, bool *call_ready) {
+  brem_assert(n >= 1 && n <= 16);
+  int k = node_arity(d);
+  int extra = k == ARITY_UNKNOWN || k >= n ? 0 : n - k;
+  for (int i = 0; i < extra; i++) m.push(FRAME_FUNCTION, args[i], 0);
+  int first = n - 1; // index of a1
+  if (k != ARITY_UNKNOWN && k == n - extra && !lazy_table.lazy[atom_chars(d)[0]]) {
+    int j = first;
+    while (j >= extra && node_is_normal_form(args[j])) j--;
+    if (j < extra) {
+      if (call_ready) *call_ready = true;
+    } else {
+      // ai = args[j] is the first argument that is no value.
+      for (int i = extra; i < j; i++) m.push(FRAME_FUNCTION, args[i], 0);
+      Node *r = copy_value(d);
+      for (int i = first; i > j; i--) r = make_annotated_application(r, args[i]);
+      m.push(FRAME_ARGUMENT, r, 0);
+      return args[j];
+    }
+  }
+  Node *r = copy_value(d);
+  for (int i = first; i >= extra; i--) r = make_annotated_application(r, args[i]);
+  return r;
+}
+
+namespace {
+
 // The head of t is an atom that is no lazy head, no strict let and no
 // lambda ("{" and the backslash alone).
 inline bool has_strict_named_head(Node *t) {
@@ -83,15 +112,8 @@ inline bool is_truth_atom(Node *t) {
   return (c == 'K' || c == 'H') && atom_chars(t)[1] == 0;
 }
 
-// The spine of t (consumed) with the atom d (kept) in place of its head,
-// (((h a1) a2) ... an) -> (((d a1) a2) ... an), taken as far as the steps
-// would take it. The arguments beyond d's arity go into the function
-// frames (T an), ... that the over-applied spine pushes, topmost first.
-// When d is a strict head and the rest saturates it, the steps go on to
-// its first argument that is no value, ai: function frames for a(i+1) ..
-// and an argument frame for (d a1 .. a(i-1)), and ai comes back; with no
-// such argument the saturated call comes back and *call_ready is set.
-// Otherwise the rest is rebuilt whole. Built nodes are annotated.
+// The spine of t (consumed) with the atom d (kept) in place of its head;
+// see enter_alias_spine.
 Node *replace_spine_head(Machine &m, Node *t, Node *d, bool *call_ready) {
   Node *args[16];
   int n = 0;
@@ -99,30 +121,9 @@ Node *replace_spine_head(Machine &m, Node *t, Node *d, bool *call_ready) {
     if (n == 16) return t; // a longer spine takes the plain steps
     args[n++] = app_arg(p); // args[0] is an, the last
   }
-  int k = node_arity(d);
-  int extra = k == ARITY_UNKNOWN || k >= n ? 0 : n - k;
-  for (int i = 0; i < extra; i++) m.push(FRAME_FUNCTION, copy_value(args[i]), 0);
-  int first = n - 1; // index of a1
-  if (k != ARITY_UNKNOWN && k == n - extra && !lazy_table.lazy[atom_chars(d)[0]]) {
-    int j = first;
-    while (j >= extra && node_is_normal_form(args[j])) j--;
-    if (j < extra) {
-      *call_ready = true;
-    } else {
-      // ai = args[j] is the first argument that is no value.
-      for (int i = extra; i < j; i++) m.push(FRAME_FUNCTION, copy_value(args[i]), 0);
-      Node *r = copy_value(d);
-      for (int i = first; i > j; i--) r = make_annotated_application(r, copy_value(args[i]));
-      m.push(FRAME_ARGUMENT, r, 0);
-      Node *next = copy_value(args[j]);
-      release_value(t);
-      return next;
-    }
-  }
-  Node *r = copy_value(d);
-  for (int i = first; i >= extra; i--) r = make_annotated_application(r, copy_value(args[i]));
+  for (int i = 0; i < n; i++) copy_value(args[i]);
   release_value(t);
-  return r;
+  return enter_alias_spine(m, d, args, n, call_ready);
 }
 
 } // namespace

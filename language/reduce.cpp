@@ -236,6 +236,33 @@ Node *return_to_frame(const Frame &f, Node *v) {
 
 namespace {
 
+// The body of a definition with its arguments put in (values, bound as for
+// substitute_letters), as the next term. A body that is an over-applied
+// spine of an operator standing for a builtin goes straight into the
+// steps the machine takes on it (enter_alias_spine): only its arguments
+// are substituted, its spine is never made.
+Node *enter_body(Machine &m, Node *body, Node *const values[26], uint32_t bound) {
+  if (is_app(body) && node_arity(body) < 0) {
+    Node *args[16];
+    int n = 0;
+    Node *h = body;
+    while (is_app(h) && n < 16) {
+      args[n++] = app_arg(h); // args[0] is the last argument
+      h = app_fun(h);
+    }
+    // h is the spine's head unless the spine is longer; it is no variable
+    // that the arguments replace.
+    if (is_atom(h) && !(node_free_variables(h) & bound)) {
+      if (Node *d = alias_value(h)) {
+        Node *sub[16];
+        for (int i = 0; i < n; i++) sub[i] = substitute_letters(args[i], values, bound);
+        return enter_alias_spine(m, d, sub, n, nullptr);
+      }
+    }
+  }
+  return substitute_letters(body, values, bound);
+}
+
 // 1. Builtin: the handler reads its arguments off the call node t.
 Node *call_builtin(Machine &m, BuiltinRegistryEntry *b, Node *t) {
   Value r = nullptr;
@@ -289,7 +316,7 @@ Node *reduce_with_argument(Machine &m, Node *p, Node *v) {
           bound |= bit;
           values[letters[i] - 'a'] = a;
         }
-        Node *r = substitute_letters(body, values, bound);
+        Node *r = enter_body(m, body, values, bound);
         release_value(p);
         release_value(v);
         return r;
@@ -428,7 +455,7 @@ Node *reduce_application(Machine &m, Node *t) {
         bound |= bit;
         values[letters[i] - 'a'] = s.arg(i);
       }
-      r = substitute_letters(body, values, bound);
+      r = enter_body(m, body, values, bound);
     } else if (res->no_memo) {
       r = copy_value(d); // NAME(): evaluated afresh at each use
     } else if (is_atom(d) && atom_chars(d)[0] == ')') {

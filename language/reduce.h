@@ -56,6 +56,18 @@ Node *return_to_frame(const Frame &f, Node *v);
 // standing for plus). Null otherwise. d stays owned by the table.
 Node *alias_value(Node *h);
 
+// The over-applied spine (((h a1) a2) ... an) whose head h stands for the
+// atom d (alias_value), given as d (kept) and its arguments (args[0] is an,
+// each a reference that is consumed), taken as far as the steps would take
+// it with d in h's place: the arguments beyond d's arity go into the
+// function frames (T an), ... that the spine pushes, topmost first. When
+// d is a strict head and the rest saturates it, the steps go on to its
+// first argument that is no value, ai: function frames for a(i+1) .. and
+// an argument frame for (d a1 .. a(i-1)), and ai is the next term; with no
+// such argument the saturated call is, and *call_ready (when given) is
+// set. Otherwise the rest is the next term. Built nodes are annotated.
+Node *enter_alias_spine(Machine &m, Node *d, Node *const *args, int n, bool *call_ready);
+
 // True while T has the prelude's meaning: ((T y) v) is (v y).
 bool t_is_reverse_application();
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kinds/show.h"
+#include "language/define.h"
 #include "language/layout.h"
 #include "language/namelist.h"
 #include "language/names.h"
@@ -78,6 +79,22 @@ std::vector<ByteString> mentioned_names(const Value &term) {
   }
   release_value(names);
   return out;
+}
+
+// True when term (kept) has an atom whose text begins with c.
+bool has_atom_beginning(const Node *term, uint8_t c) {
+  std::vector<const Node *> stack{term};
+  while (!stack.empty()) {
+    const Node *t = stack.back();
+    stack.pop_back();
+    if (is_atom(t)) {
+      if (atom_chars(t)[0] == c) return true;
+      continue;
+    }
+    stack.push_back(app_arg(t));
+    stack.push_back(app_fun(t));
+  }
+  return false;
 }
 
 // ------------------------------------------------------------ funky keys
@@ -289,9 +306,13 @@ bool check_arity(ErrorReport &r) {
 //   (F X)                 free(F) | free(X)
 // Nodes held more than once are computed once.
 uint32_t free_letters(const Node *root) {
+  // A work item is a node, its low bit set once both parts are on the
+  // value stack (nodes are 8-byte aligned): one word per pending level.
   struct Item {
-    const Node *node;
-    bool ready; // both parts are on the value stack
+    uintptr_t bits;
+    Item(const Node *n, bool ready) : bits((uintptr_t)n | (ready ? 1 : 0)) {}
+    const Node *node() const { return (const Node *)(bits & ~uintptr_t(1)); }
+    bool ready() const { return bits & 1; }
   };
   std::vector<Item> work{{root, false}};
   std::vector<uint32_t> values;
@@ -304,12 +325,12 @@ uint32_t free_letters(const Node *root) {
   while (!work.empty()) {
     Item item = work.back();
     work.pop_back();
-    const Node *n = item.node;
+    const Node *n = item.node();
     if (is_atom(n)) {
       values.push_back(atom_set(n));
       continue;
     }
-    if (!item.ready) {
+    if (!item.ready()) {
       if (node_refs(n) > 1) {
         auto it = shared.find(n);
         if (it != shared.end()) {
@@ -317,15 +338,25 @@ uint32_t free_letters(const Node *root) {
           continue;
         }
       }
+      // Atom parts are read when the node is done, not queued.
       work.push_back({n, true});
-      work.push_back({app_arg(n), false});
-      work.push_back({app_fun(n), false});
+      if (is_app(app_arg(n))) work.push_back({app_arg(n), false});
+      if (is_app(app_fun(n))) work.push_back({app_fun(n), false});
       continue;
     }
-    uint32_t fx = values.back();
-    values.pop_back();
-    uint32_t ff = values.back();
-    values.pop_back();
+    uint32_t fx, ff;
+    if (is_atom(app_arg(n))) {
+      fx = atom_set(app_arg(n));
+    } else {
+      fx = values.back();
+      values.pop_back();
+    }
+    if (is_atom(app_fun(n))) {
+      ff = atom_set(app_fun(n));
+    } else {
+      ff = values.back();
+      values.pop_back();
+    }
     const Node *f = app_fun(n);
     uint32_t fv;
     if (is_app(f) && is_atom(app_fun(f)) && atom_chars(app_fun(f))[0] == '\\') {
@@ -380,6 +411,11 @@ void wrap_all_places() {
   NameValueMap &defs = definition_table();
   auto it = defs.begin();
   while (it != defs.end()) {
+    if (!has_atom_beginning(it->second, '`')) {
+      // No marker: wrapping would give the same term.
+      ++it;
+      continue;
+    }
     ByteString key = share_bytes(it->first);
     Value wrapped = wrap_places(share_bytes(key), copy_value(it->second));
     name_value_map_set(defs, share_bytes(key), wrapped);
@@ -398,108 +434,242 @@ void wrap_all_places() {
 // the very same parts), so only the values that stay in the table go
 // through its structural order; a long chain of redexes is never compared
 // against its own suffixes.
-struct PairHash {
-  size_t operator()(const std::pair<Node *, Node *> &p) const {
-    uint64_t a = (uint64_t)(uintptr_t)p.first, b = (uint64_t)(uintptr_t)p.second;
-    uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full);
-    return (size_t)(h ^ (h >> 29));
+// splitmix64's finaliser: every input bit reaches the low bits that pick
+// a cell.
+inline uint64_t mix_address(uint64_t a) {
+  a ^= a >> 30;
+  a *= 0xBF58476D1CE4E5B9ull;
+  a ^= a >> 27;
+  a *= 0x94D049BB133111EBull;
+  return a ^ (a >> 31);
+}
+inline uint64_t pair_key(const Node *f, const Node *x) {
+  return mix_address(mix_address((uint64_t)(uintptr_t)f) ^
+                     (uint64_t)(uintptr_t)x);
+}
+
+// The shared applications, as an open-addressing set of nodes keyed by
+// their two parts (a shared node's parts are shared nodes, so the node
+// itself is its key). Linear probing over any number of cells (a key picks
+// its first cell by its high bits times the count), filled to three
+// quarters at most; nothing is ever removed. A cell holds the node's
+// address in its low 48 bits and 16 bits of the key above them, so a probe
+// reads a node only when those bits match.
+struct SharedApps {
+  static constexpr int TAG_SHIFT = 48;
+  static constexpr uint64_t ADDRESS_MASK = (uint64_t(1) << TAG_SHIFT) - 1;
+  std::vector<uint64_t> cells; // 0: empty
+  size_t used = 0;
+
+  static Node *node_of(uint64_t cell) { return (Node *)(cell & ADDRESS_MASK); }
+  static uint64_t tag_of(uint64_t key) { return key & 0xFFFF; }
+  size_t home(uint64_t key) const {
+    return (size_t)(((unsigned __int128)key * cells.size()) >> 64);
+  }
+
+  // Room for about n nodes without growing.
+  void reserve(size_t n) {
+    if (cells.empty()) cells.assign(n + n / 3 + 1024, 0);
+  }
+  Node *find(const Node *f, const Node *x) const {
+    if (cells.empty()) return nullptr;
+    uint64_t key = pair_key(f, x);
+    for (size_t i = home(key); cells[i];
+         i = i + 1 == cells.size() ? 0 : i + 1) {
+      if ((cells[i] >> TAG_SHIFT) != tag_of(key)) continue;
+      Node *n = node_of(cells[i]);
+      if (app_fun(n) == f && app_arg(n) == x) return n;
+    }
+    return nullptr;
+  }
+  void add(Node *n) {
+    brem_assert(((uint64_t)(uintptr_t)n & ~ADDRESS_MASK) == 0);
+    if (4 * (used + 1) > 3 * cells.size()) {
+      std::vector<uint64_t> old;
+      old.swap(cells);
+      cells.assign(old.empty() ? 1024 : old.size() + old.size() / 2, 0);
+      used = 0;
+      for (uint64_t o : old)
+        if (o) add(node_of(o));
+    }
+    uint64_t key = pair_key(app_fun(n), app_arg(n));
+    size_t i = home(key);
+    while (cells[i]) i = i + 1 == cells.size() ? 0 : i + 1;
+    cells[i] = (uint64_t)(uintptr_t)n | (tag_of(key) << TAG_SHIFT);
+    used++;
+  }
+};
+
+// A shared node with its structural hash.
+struct Shared {
+  Node *node;
+  uint64_t hash;
+};
+
+// Original node held more than once -> its shared node (borrowed; the
+// originals stay alive until the pass is over, so no address is reused).
+struct SeenNodes {
+  struct Cell {
+    Node *original; // null: empty
+    Shared shared;
+  };
+  std::vector<Cell> cells;
+  size_t used = 0;
+
+  const Shared *find(const Node *n) const {
+    if (cells.empty()) return nullptr;
+    size_t mask = cells.size() - 1;
+    for (size_t i = (size_t)mix_address((uint64_t)(uintptr_t)n) & mask;
+         cells[i].original; i = (i + 1) & mask)
+      if (cells[i].original == n) return &cells[i].shared;
+    return nullptr;
+  }
+  void add(Node *n, Shared shared) {
+    if (2 * (used + 1) > cells.size()) {
+      std::vector<Cell> old;
+      old.swap(cells);
+      cells.assign(old.empty() ? 64 : old.size() * 2, Cell{nullptr, {}});
+      used = 0;
+      for (Cell &o : old)
+        if (o.original) add(o.original, o.shared);
+    }
+    size_t mask = cells.size() - 1;
+    size_t i = (size_t)mix_address((uint64_t)(uintptr_t)n) & mask;
+    while (cells[i].original) i = (i + 1) & mask;
+    cells[i] = {n, shared};
+    used++;
   }
 };
 
 struct SharedNodes {
-  // Each map holds one reference to every shared node it lists.
-  std::unordered_map<std::string, Node *> atoms; // text -> shared atom
-  std::unordered_map<std::pair<Node *, Node *>, Node *, PairHash> apps;
-  // Original node held more than once -> its shared node (borrowed; the
-  // originals stay alive in `originals` until the pass is over, so no
-  // address is reused). A node held once is reached once and not listed.
-  std::unordered_map<Node *, Node *> seen;
+  // Each holds one reference to every shared node it lists.
+  std::unordered_map<std::string, Shared> atoms; // text -> shared atom
+  SharedApps apps;
+  SeenNodes seen;
   std::vector<Value> originals;
-  std::vector<Node *> order; // shared nodes, parts before the nodes above
 };
 
-Node *share_atom(SharedNodes &s, Node *a) {
+// A node becomes shared: it joins the InternTable when it is in normal
+// form. Parts become shared before the nodes above them.
+void note_shared(Shared s) {
+  if (node_is_normal_form(s.node))
+    intern_set_insert_hashed(intern_table(), copy_value(s.node), s.hash);
+}
+
+Shared share_atom(SharedNodes &s, Node *a) {
   std::string text((const char *)atom_chars(a), (size_t)atom_length_of(a));
-  auto [it, fresh] = s.atoms.emplace(std::move(text), a);
+  auto [it, fresh] = s.atoms.emplace(std::move(text), Shared{a, 0});
   if (fresh) {
     retain_node(a);
-    s.order.push_back(a);
+    it->second.hash = atom_structural_hash(a);
+    note_shared(it->second);
   }
   return it->second;
+}
+
+// The shared atom equal to the original atom a.
+Shared share_atom_node(SharedNodes &s, Node *a) {
+  bool held_more = node_refs(a) > 1;
+  if (held_more)
+    if (const Shared *shared = s.seen.find(a)) return *shared;
+  Shared shared = share_atom(s, a);
+  if (held_more) s.seen.add(a, shared);
+  return shared;
 }
 
 // (F X) with F ~ F', X ~ X' => the shared (F' X'); n itself when its parts
 // are shared already.
-Node *share_application(SharedNodes &s, Node *n, Node *f, Node *x) {
-  auto [it, fresh] = s.apps.emplace(std::make_pair(f, x), nullptr);
-  if (fresh) {
-    if (f == app_fun(n) && x == app_arg(n)) {
-      retain_node(n);
-      it->second = n;
-    } else {
-      it->second = make_application(copy_value(f), copy_value(x));
-    }
-    s.order.push_back(it->second);
+Shared share_application(SharedNodes &s, Node *n, Shared f, Shared x) {
+  uint64_t h = app_structural_hash(f.hash, x.hash);
+  if (Node *found = s.apps.find(f.node, x.node)) return {found, h};
+  Node *shared;
+  if (f.node == app_fun(n) && x.node == app_arg(n)) {
+    retain_node(n);
+    shared = n;
+  } else {
+    shared = make_application(copy_value(f.node), copy_value(x.node));
   }
-  return it->second;
+  s.apps.add(shared);
+  note_shared({shared, h});
+  return {shared, h};
 }
 
+// The shared forms of finished nodes, with the hashes of the applications
+// among them (an atom's hash is computed again when it is popped): a deep
+// term of atoms and applications keeps one word per pending atom.
+struct SharedStack {
+  std::vector<Node *> nodes;
+  std::vector<uint64_t> app_hashes;
+  void push(Shared x) {
+    nodes.push_back(x.node);
+    if (is_app(x.node)) app_hashes.push_back(x.hash);
+  }
+  Shared pop() {
+    Node *n = nodes.back();
+    nodes.pop_back();
+    if (is_atom(n)) return {n, atom_structural_hash(n)};
+    uint64_t h = app_hashes.back();
+    app_hashes.pop_back();
+    return {n, h};
+  }
+};
+
 Node *share_term(SharedNodes &s, Node *root) {
-  struct Item {
-    Node *node;
-    bool ready;
-  };
-  std::vector<Item> work{{root, false}};
-  std::vector<Node *> done; // shared forms of finished nodes
+  // A work item is a node, its low bit set once both parts are done (nodes
+  // are 8-byte aligned), so a deep term costs one word per pending level.
+  std::vector<uintptr_t> work{(uintptr_t)root};
+  SharedStack done; // shared forms of finished nodes
   while (!work.empty()) {
-    Item item = work.back();
+    uintptr_t item = work.back();
     work.pop_back();
-    Node *n = item.node;
-    if (!item.ready) {
+    Node *n = (Node *)(item & ~uintptr_t(1));
+    if (!(item & 1)) {
       if (node_refs(n) > 1) {
-        auto it = s.seen.find(n);
-        if (it != s.seen.end()) {
-          done.push_back(it->second);
+        if (const Shared *shared = s.seen.find(n)) {
+          done.push(*shared);
           continue;
         }
       }
       if (is_atom(n)) {
-        bool held_more = node_refs(n) > 1;
-        Node *a = share_atom(s, n);
-        if (held_more) s.seen.emplace(n, a);
-        done.push_back(a);
+        done.push(share_atom_node(s, n));
         continue;
       }
-      work.push_back({n, true});
-      work.push_back({app_arg(n), false});
-      work.push_back({app_fun(n), false});
+      // The parts in order, function part first: an atom function part at
+      // once, an atom argument part when the node is done (after all of
+      // the function part); application parts through the stack.
+      work.push_back((uintptr_t)n | 1);
+      if (is_app(app_arg(n))) work.push_back((uintptr_t)app_arg(n));
+      if (is_app(app_fun(n)))
+        work.push_back((uintptr_t)app_fun(n));
+      else
+        done.push(share_atom_node(s, app_fun(n)));
       continue;
     }
-    Node *x = done.back();
-    done.pop_back();
-    Node *f = done.back();
-    done.pop_back();
+    Shared x =
+        is_atom(app_arg(n)) ? share_atom_node(s, app_arg(n)) : done.pop();
+    Shared f = done.pop();
     bool held_more = node_refs(n) > 1;
-    Node *shared = share_application(s, n, f, x);
-    if (held_more) s.seen.emplace(n, shared);
-    done.push_back(shared);
+    Shared shared = share_application(s, n, f, x);
+    if (held_more) s.seen.add(n, shared);
+    done.push(shared);
   }
-  brem_assert(done.size() == 1);
-  return done.back();
+  brem_assert(done.nodes.size() == 1);
+  return done.pop().node;
 }
 
 void intern_definitions() {
   destroy_intern_table(); // erase every entry
   SharedNodes s;
+  // A parsed program has about as many applications as bytes of text.
+  s.apps.reserve((size_t)defined_program_bytes);
   for (auto &e : definition_table()) {
     Node *shared = share_term(s, e.second);
     s.originals.push_back(e.second);
     e.second = copy_value(shared);
   }
-  InternTable &table = intern_table();
-  for (Node *n : s.order)
-    if (node_is_normal_form(n)) intern_set_insert(table, copy_value(n));
-  for (Node *n : s.order) release_value(n);
+  for (auto &e : s.atoms) release_value(e.second.node);
+  for (uint64_t c : s.apps.cells)
+    if (c) release_value(SharedApps::node_of(c));
   for (Value v : s.originals) release_value(v);
 }
 
@@ -509,7 +679,10 @@ void annotate_definitions() {
 
 bool run_checks(ErrorReport &r) {
   define_struct_layout_table();
-  for (auto &e : definition_table()) e.second = expand_pair_binders(e.second);
+  // A definition with no strict let has no pair binder to expand.
+  for (auto &e : definition_table())
+    if (has_atom_beginning(e.second, '{'))
+      e.second = expand_pair_binders(e.second);
   if (!check_funky_keys(r)) return false;
   if (!check_alive(r)) return false;
   clean_tainted();

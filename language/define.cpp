@@ -119,7 +119,23 @@ static const char *name_error_kind(const ByteString &key) {
   return nullptr;
 }
 
+int64_t defined_program_bytes = 0;
+
+// Parses one piece. Pieces without a place marker share one atom per text
+// across the program: equal atoms end up as one node when the checker
+// interns the definitions anyway, and sharing them from the start keeps a
+// long program from holding an atom per token meanwhile. A piece with a
+// marker gets atoms of its own: the marker's line goes into its atom, and
+// a closed marker is annotated and evaluated before the definitions are
+// interned, which must reach no atom outside it.
+static Value parse_piece(ByteString text, SharedAtoms &atoms) {
+  if (memchr(text->data, '`', (size_t)text->length))
+    return parse_expression(text);
+  return parse_expression_sharing_atoms(text, atoms);
+}
+
 void define_program(ErrorReport &report, ByteString text) {
+  defined_program_bytes = text->length;
   ErrorReport fresh = make_error_report();
   int64_t position = 0;
   if (!check_brackets(share_bytes(text), fresh, &position)) {
@@ -140,14 +156,15 @@ void define_program(ErrorReport &report, ByteString text) {
 
   int64_t main_end =
       position_list_empty(commas) ? source->length : commas.positions[commas.head];
-  Value main_term = parse_expression(slice_bytes(source, 0, main_end));
+  SharedAtoms atoms;
+  Value main_term = parse_piece(slice_bytes(source, 0, main_end), atoms);
   name_value_map_set(definitions, make_bytes(""), copy_value(main_term));
   number_place_markers(main_term, lines);
 
   bool failed = false;
   while (!position_list_empty(commas)) {
     int64_t start = commas.positions[commas.head] + 1;
-    Value piece = parse_expression(pop_tail_segment(commas, source));
+    Value piece = parse_piece(pop_tail_segment(commas, source), atoms);
     number_place_markers(copy_value(piece), lines);
     ByteString name;
     Value body;
@@ -179,6 +196,7 @@ void define_program(ErrorReport &report, ByteString text) {
   }
   free_position_list(commas);
   release_bytes(source);
+  for (auto &e : atoms) release_value(e.second);
   // Every line went to a marker unless an error ended the pieces early.
   brem_assert(failed || lines.empty());
   assign_error_report(report, fresh);

@@ -27,6 +27,11 @@ void reset_global_tables();
 // Defines the raw program text (consumed). On return report holds a fresh
 // "check" report or the first error ("match", "comma", "lower", "built");
 // definitions made before an error stay in the tables.
+// Bytes of the program text the last define_program call read: the
+// checker sizes its tables by it (a parsed text has about one application
+// per byte).
+extern int64_t defined_program_bytes;
+
 void define_program(ErrorReport &report, ByteString text);
 
 // The placeholder of a builtin of the given arity: ((\ a) ((\ b) ... Z)),

@@ -196,6 +196,13 @@ NameList collect_binders(Value term, bool letters) {
   return r;
 }
 
+// True when the atom a is a global name other than "{" and "\".
+bool names_something(const Node *a) {
+  uint8_t c = atom_chars(a)[0];
+  return c != '{' && c != '\\' &&
+         is_global_name_bytes(atom_chars(a), atom_length_of(a));
+}
+
 // One step of the walk of unbound_names.
 struct ScopeStep {
   enum Kind { VISIT, BIND, UNBIND } kind;
@@ -261,16 +268,18 @@ NameList unbound_names(Value term) {
       continue;
     }
     if (is_app(t)) {
-      // (f x): unbound(f) u unbound(x)
-      stack.push_back({ScopeStep::VISIT, app_arg(t), nullptr});
+      // (f x): unbound(f) u unbound(x). An atom x that is no global name
+      // adds nothing and is not queued, so a long left-nested term of
+      // numbers keeps its stack short.
+      Node *x = app_arg(t);
+      if (is_app(x) || names_something(x))
+        stack.push_back({ScopeStep::VISIT, x, nullptr});
       stack.push_back({ScopeStep::VISIT, app_fun(t), nullptr});
       continue;
     }
     // An atom: itself when it is a global name outside "{" and "\".
-    uint8_t c = atom_chars(t)[0];
+    if (!names_something(t)) continue;
     int64_t n = atom_length_of(t);
-    if (c == '{' || c == '\\' || !is_global_name_bytes(atom_chars(t), n))
-      continue;
     ByteString text = make_bytes_from(atom_chars(t), n);
     if (bound.count(text) || !found.emplace(text, t).second)
       release_bytes(text);

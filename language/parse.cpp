@@ -25,6 +25,7 @@ struct ParseText {
   const uint8_t *bytes;
   int64_t length;
   std::vector<int64_t> partner;
+  SharedAtoms *atoms = nullptr; // null: every token gets an atom of its own
 };
 
 struct View {
@@ -141,23 +142,34 @@ int64_t first_top_level_unary(const ParseText &t, int64_t start, View v) {
 
 // ------------------------------------------------------------ term nodes
 
-Value bytes_atom(const uint8_t *p, int64_t n) {
+// The atom of the n bytes at p (one reference): a new one, or the shared
+// one of its text when the parse shares atoms.
+Value bytes_atom(const ParseText &t, const uint8_t *p, int64_t n) {
+  if (t.atoms) {
+    std::string_view key((const char *)p, (size_t)n);
+    auto it = t.atoms->find(key);
+    if (it != t.atoms->end()) return copy_value(it->second);
+    Node *a = make_atom_raw(p, n);
+    retain_node(a);
+    t.atoms->emplace(std::string(key), copy_value(a));
+    return a;
+  }
   Node *a = make_atom_raw(p, n);
   retain_node(a);
   return a;
 }
 
-Value byte_atom(uint8_t c) { return bytes_atom(&c, 1); }
+Value byte_atom(const ParseText &t, uint8_t c) { return bytes_atom(t, &c, 1); }
 
 // The atom "}" of the empty text.
-Value empty_text_atom() { return byte_atom('}'); }
+Value empty_text_atom(const ParseText &t) { return byte_atom(t, '}'); }
 
 // (f x)
 inline Value apply(Value f, Value x) { return make_application(f, x); }
 
 // ((c l) r)
-inline Value infix(uint8_t c, Value l, Value r) {
-  return make_application(make_application(byte_atom(c), l), r);
+inline Value infix(const ParseText &t, uint8_t c, Value l, Value r) {
+  return make_application(make_application(byte_atom(t, c), l), r);
 }
 
 // ------------------------------------------------------------ the levels
@@ -181,7 +193,7 @@ inline Value parse_expression_view(const ParseText &t, View v) {
   for (size_t j = commas.size(); j-- > 0;) {
     int64_t start = j > 0 ? commas[j - 1] + 1 : v.lo;
     // a , rest  =>  ((, a) rest)
-    result = infix(',', parse_expression_view(t, View{start, commas[j]}),
+    result = infix(t, ',', parse_expression_view(t, View{start, commas[j]}),
                    result);
   }
   return result;
@@ -208,7 +220,7 @@ Value parse_level(const ParseText &t, View v, int level) {
       int64_t end = j + 1 < ops.size() ? ops[j + 1] : v.hi;
       Value right = parse_level(t, View{ops[j] + 1, end}, l + 1);
       uint8_t c = t.bytes[ops[j]];
-      result = c == ' ' ? apply(result, right) : infix(c, result, right);
+      result = c == ' ' ? apply(result, right) : infix(t, c, result, right);
     }
     return result;
   }
@@ -226,9 +238,9 @@ Value parse_level(const ParseText &t, View v, int level) {
       int64_t close = skip_end(t, p, v);
       View inside{p + 1, close > p ? close : p + 1};
       // L{V}R  =>  ((({ L) V) R)
-      result = apply(infix('{', left, parse_comma_list(t, inside)), result);
+      result = apply(infix(t, '{', left, parse_comma_list(t, inside)), result);
     } else {
-      result = infix(c, left, result);
+      result = infix(t, c, left, result);
     }
   }
   return result;
@@ -240,7 +252,7 @@ Value parse_juxtaposition(const ParseText &t, View v);
 Value parse_unary_run(const ParseText &t, View v, int64_t run_end) {
   Value result = parse_juxtaposition(t, View{run_end, v.hi});
   for (int64_t i = run_end; i-- > v.lo;)
-    result = apply(byte_atom(t.bytes[i]), result);
+    result = apply(byte_atom(t, t.bytes[i]), result);
   return result;
 }
 
@@ -265,9 +277,9 @@ Value parse_prefix(const ParseText &t, View v) {
   int64_t start = v.lo;
   while (start < v.hi && is_unary(t.bytes[start])) start++;
   Value result = start < v.hi ? parse_unary_runs(t, View{start, v.hi})
-                              : empty_text_atom();
+                              : empty_text_atom(t);
   for (int64_t i = start; i-- > v.lo;)
-    result = apply(byte_atom(t.bytes[i]), result);
+    result = apply(byte_atom(t, t.bytes[i]), result);
   return result;
 }
 
@@ -277,9 +289,9 @@ Value parse_postfix(const ParseText &t, View v) {
   int64_t end = v.hi;
   while (end > v.lo && is_unary(t.bytes[end - 1])) end--;
   Value result = end > v.lo ? parse_prefix(t, View{v.lo, end})
-                            : empty_text_atom();
+                            : empty_text_atom(t);
   for (int64_t i = end; i < v.hi; i++)
-    result = apply(byte_atom(t.bytes[i]), result);
+    result = apply(byte_atom(t, t.bytes[i]), result);
   return result;
 }
 
@@ -300,14 +312,14 @@ Value parse_atom(const ParseText &t, View v) {
   brem_assert(v.lo < v.hi);
   uint8_t c = t.bytes[v.lo];
   if (is_digit_byte(c) || is_name_byte(c) || c == '[')
-    return bytes_atom(t.bytes + v.lo, v.hi - v.lo);
+    return bytes_atom(t, t.bytes + v.lo, v.hi - v.lo);
   if (c == '(') {
     // (X)  =>  X
     if (is_whole_group(t, v))
       return parse_expression_view(t, View{v.lo + 1, v.hi - 1});
     return parse_expression_view(t, View{v.lo + 1, v.hi});
   }
-  if (c != 0) return bytes_atom(t.bytes + v.lo, v.hi - v.lo);
+  if (c != 0) return bytes_atom(t, t.bytes + v.lo, v.hi - v.lo);
   Node *a = make_atom_raw(t.bytes + v.lo, v.hi - v.lo);
   atom_chars(a)[0] = '\n';
   retain_node(a);
@@ -343,7 +355,7 @@ inline bool is_token_boundary(const uint8_t *b, int64_t i) {
 // Level 12: t1 t2 t3 ...  =>  ((t1 t2) t3) ..., groups after the first
 // token read as call lists.
 Value parse_juxtaposition(const ParseText &t, View v) {
-  if (v.lo == v.hi) return empty_text_atom();
+  if (v.lo == v.hi) return empty_text_atom(t);
   Value result = nullptr;
   int64_t token = v.lo;
   for (int64_t i = skip_end(t, v.lo, v) + 1; i < v.hi;
@@ -359,13 +371,24 @@ Value parse_juxtaposition(const ParseText &t, View v) {
 
 } // namespace
 
-Value parse_expression(ByteString text) {
+namespace {
+
+Value parse_text(ByteString text, SharedAtoms *atoms) {
   brem_assert(text != nullptr);
   ParseText t;
   t.bytes = text->data;
   t.length = text->length;
+  t.atoms = atoms;
   match_all_brackets(t);
   Value term = parse_expression_view(t, View{0, t.length});
   release_bytes(text);
   return term;
+}
+
+} // namespace
+
+Value parse_expression(ByteString text) { return parse_text(text, nullptr); }
+
+Value parse_expression_sharing_atoms(ByteString text, SharedAtoms &atoms) {
+  return parse_text(text, &atoms);
 }

@@ -22,6 +22,11 @@
 // nested group, call list and wing (a few frames per level).
 #pragma once
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 #include "runtime/node.h"
 #include "runtime/s.h"
 
@@ -29,3 +34,20 @@
 // commas). Never fails: any byte sequence gives a term, and the parser
 // never reads outside the text, even when its brackets do not balance.
 Value parse_expression(ByteString text);
+
+// Atoms by their text, each entry holding one reference.
+struct AtomTextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const {
+    return std::hash<std::string_view>{}(s);
+  }
+};
+using SharedAtoms =
+    std::unordered_map<std::string, Node *, AtomTextHash, std::equal_to<>>;
+
+// As parse_expression, except that every atom of the term is the one of
+// `atoms` for its text (made and entered there when it is new), so equal
+// atoms are one node, held by every place that has it. Only the empty
+// array of a NUL byte is made anew each time. For a text without place
+// markers, whose atoms no pass writes into before they are interned.
+Value parse_expression_sharing_atoms(ByteString text, SharedAtoms &atoms);

@@ -24,9 +24,13 @@ enum WrapOp : uint8_t {
   WRAP_APP,    // pop x', f'; push (f' x')
   WRAP_MARKER, // pop x'; push the value of x' or the place record
 };
+// A node and its step in one word (nodes are 8-byte aligned), so a deep
+// term costs one word per pending step.
 struct WrapItem {
-  Node *node;
-  WrapOp op;
+  uintptr_t bits;
+  WrapItem(Node *n, WrapOp op) : bits((uintptr_t)n | op) {}
+  Node *node() const { return (Node *)(bits & ~uintptr_t(7)); }
+  WrapOp op() const { return (WrapOp)(bits & 7); }
 };
 } // namespace
 
@@ -79,8 +83,8 @@ static Value wrap_subterm(const ByteString &name, Node *term, bool at_tail) {
   while (!work.empty()) {
     WrapItem item = work.back();
     work.pop_back();
-    Node *t = item.node;
-    switch (item.op) {
+    Node *t = item.node();
+    switch (item.op()) {
     case WRAP_VISIT:
       if (is_atom(t)) {
         results.push_back(copy_value(t));
@@ -88,16 +92,26 @@ static Value wrap_subterm(const ByteString &name, Node *term, bool at_tail) {
         work.push_back({t, WRAP_MARKER});
         work.push_back({app_arg(t), WRAP_VISIT});
       } else {
+        // Atom parts stand for themselves and are read at WRAP_APP.
         work.push_back({t, WRAP_APP});
-        work.push_back({app_arg(t), WRAP_VISIT});
-        work.push_back({app_fun(t), WRAP_VISIT});
+        if (is_app(app_arg(t))) work.push_back({app_arg(t), WRAP_VISIT});
+        if (is_app(app_fun(t))) work.push_back({app_fun(t), WRAP_VISIT});
       }
       break;
     case WRAP_APP: {
-      Node *x = results.back();
-      results.pop_back();
-      Node *f = results.back();
-      results.pop_back();
+      Node *x, *f;
+      if (is_atom(app_arg(t))) {
+        x = copy_value(app_arg(t));
+      } else {
+        x = results.back();
+        results.pop_back();
+      }
+      if (is_atom(app_fun(t))) {
+        f = copy_value(app_fun(t));
+      } else {
+        f = results.back();
+        results.pop_back();
+      }
       results.push_back(make_application(f, x));
       break;
     }

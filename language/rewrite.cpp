@@ -263,14 +263,28 @@ enum RebuildOp : uint8_t {
   REBUILD_LAMBDA, // pop b'; push ((\ y') b')
   REBUILD_LET,    // pop b', e'; push ((({ y') e') b')
 };
+// A node and its step in one word: nodes are 8-byte aligned, so the step
+// goes in the low bits and a deep term costs one word per pending step.
 struct RebuildItem {
-  Node *node;
-  RebuildOp op;
+  uintptr_t bits;
+  RebuildItem(Node *n, RebuildOp op) : bits((uintptr_t)n | op) {}
+  Node *node() const { return (Node *)(bits & ~uintptr_t(7)); }
+  RebuildOp op() const { return (RebuildOp)(bits & 7); }
 };
 } // namespace
 
 static std::vector<RebuildItem> rebuild_work;
 static std::vector<Node *> rebuild_results;
+
+// After an outermost walk, gives back what a deep term made the stacks
+// hold, so that one long definition does not keep it for the run.
+static void trim_rebuild_stacks() {
+  constexpr size_t KEEP = 1 << 14;
+  if (rebuild_work.empty() && rebuild_work.capacity() > KEEP)
+    std::vector<RebuildItem>().swap(rebuild_work);
+  if (rebuild_results.empty() && rebuild_results.capacity() > KEEP)
+    std::vector<Node *>().swap(rebuild_results);
+}
 
 static inline Node *pop_rebuilt() {
   Node *n = rebuild_results.back();
@@ -308,8 +322,8 @@ Value rename_binder(Value term, ByteString name, uint8_t letter) {
   while (rebuild_work.size() > work_base) {
     RebuildItem item = rebuild_work.back();
     rebuild_work.pop_back();
-    Node *t = item.node;
-    switch (item.op) {
+    Node *t = item.node();
+    switch (item.op()) {
     case REBUILD_VISIT: {
       if (is_atom(t)) {
         // An atom named name becomes the letter; any other atom stays.
@@ -362,6 +376,7 @@ Value rename_binder(Value term, ByteString name, uint8_t letter) {
   }
   brem_assert(rebuild_results.size() == result_base + 1);
   Node *result = pop_rebuilt();
+  trim_rebuild_stacks();
   release_value(term);
   release_bytes(name);
   return result;
@@ -425,8 +440,8 @@ Value expand_pair_binders(Value term) {
   while (rebuild_work.size() > work_base) {
     RebuildItem item = rebuild_work.back();
     rebuild_work.pop_back();
-    Node *t = item.node;
-    if (item.op == REBUILD_VISIT) {
+    Node *t = item.node();
+    if (item.op() == REBUILD_VISIT) {
       if (is_atom(t)) {
         rebuild_results.push_back(copy_value(t));
       } else {
@@ -436,7 +451,7 @@ Value expand_pair_binders(Value term) {
       }
       continue;
     }
-    brem_assert(item.op == REBUILD_APP);
+    brem_assert(item.op() == REBUILD_APP);
     // (f x) -> (f' x'), then the pair test on the new node.
     Node *x = pop_rebuilt();
     Node *f = pop_rebuilt();
@@ -444,6 +459,7 @@ Value expand_pair_binders(Value term) {
   }
   brem_assert(rebuild_results.size() == result_base + 1);
   Node *result = pop_rebuilt();
+  trim_rebuild_stacks();
   release_value(term);
   return result;
 }
@@ -489,8 +505,8 @@ Value defuse_todo(Value value) {
   while (rebuild_work.size() > work_base) {
     RebuildItem item = rebuild_work.back();
     rebuild_work.pop_back();
-    Node *t = item.node;
-    if (item.op == REBUILD_VISIT) {
+    Node *t = item.node();
+    if (item.op() == REBUILD_VISIT) {
       if (is_atom(t)) {
         rebuild_results.push_back(copy_value(t));
       } else if (is_pending_finaliser(t)) {
@@ -503,7 +519,7 @@ Value defuse_todo(Value value) {
       }
       continue;
     }
-    brem_assert(item.op == REBUILD_APP);
+    brem_assert(item.op() == REBUILD_APP);
     Node *x = pop_rebuilt();
     Node *f = pop_rebuilt();
     if (f == app_fun(t) && x == app_arg(t)) {

@@ -399,6 +399,21 @@ InternTable::iterator intern_set_insert(InternTable &table, Value v) {
   return {&table, store(table, v, h)};
 }
 
+InternTable::iterator intern_set_insert_hashed(InternTable &table, Value v,
+                                               uint64_t hash) {
+  brem_assert(v != nullptr);
+  return {&table, store(table, v, hash)};
+}
+
+uint64_t atom_structural_hash(const Node *atom) {
+  brem_assert(is_atom(atom));
+  return atom_hash(atom);
+}
+
+uint64_t app_structural_hash(uint64_t fun_hash, uint64_t arg_hash) {
+  return app_hash(fun_hash, arg_hash);
+}
+
 void intern_set_erase(InternTable &table, InternTable::iterator it) {
   brem_assert(it.slot != InternTable::NO_SLOT);
   release_value(remove_slot(table, it.slot));

@@ -81,6 +81,11 @@ struct InternTable {
 // stored in the table answers from its slot.
 uint64_t structural_hash(const Node *v);
 
+// The hash of an atom, and of an application from its parts' hashes: the
+// pieces of structural_hash, for walks that hash bottom-up themselves.
+uint64_t atom_structural_hash(const Node *atom);
+uint64_t app_structural_hash(uint64_t fun_hash, uint64_t arg_hash);
+
 // The global table, created empty on first use.
 InternTable &intern_table();
 
@@ -88,6 +93,10 @@ InternTable &intern_table();
 // the new handle, in its place; else a new element is added. Returns the
 // element holding it.
 InternTable::iterator intern_set_insert(InternTable &table, Value v);
+
+// The same, for a caller that knows hash == structural_hash(v).
+InternTable::iterator intern_set_insert_hashed(InternTable &table, Value v,
+                                               uint64_t hash);
 
 // Removes the element at it, releasing its value.
 void intern_set_erase(InternTable &table, InternTable::iterator it);

@@ -394,3 +394,30 @@ TEST(ParseDeep, NestedCallListsAndWings) {
 }
 
 } // namespace
+
+TEST(Parse, SharingAtomsGivesTheSameTermWithOneAtomPerText) {
+  SharedAtoms atoms;
+  for (const char *text : {"a+b*a", "f(a,b)+f(a,b)", "x{a,b,c}y", "[p]+[p]",
+                           "~~x", "f\\a\\b\\a b"}) {
+    Value plain = parse_expression(make_bytes(text));
+    Value shared = parse_expression_sharing_atoms(make_bytes(text), atoms);
+    EXPECT_EQ(print_term(plain), print_term(shared)) << text;
+    release_value(plain);
+    release_value(shared);
+  }
+  // Across texts too: one atom per text, held by the table and each place.
+  Value t1 = parse_expression_sharing_atoms(make_bytes("q+1"), atoms);
+  Value t2 = parse_expression_sharing_atoms(make_bytes("1+q"), atoms);
+  EXPECT_EQ(app_arg(app_fun(t1)), app_arg(t2));           // q
+  EXPECT_EQ(app_arg(t1), app_arg(app_fun(t2)));           // 1
+  EXPECT_EQ(app_fun(app_fun(t1)), app_fun(app_fun(t2)));  // +
+  // The empty array of a NUL byte is never shared.
+  const char nul_text[] = {'f', ' ', 0, ' ', 0};
+  Value t3 =
+      parse_expression_sharing_atoms(make_bytes_from(nul_text, 5), atoms);
+  EXPECT_NE(app_arg(t3), app_arg(app_fun(t3)));
+  release_value(t1);
+  release_value(t2);
+  release_value(t3);
+  for (auto &e : atoms) release_value(e.second);
+}

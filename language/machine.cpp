@@ -60,8 +60,11 @@ inline bool is_function_frame(const Frame &f) {
 }
 
 // The y of a function frame (its reference), the frame's reference consumed.
-inline Node *function_frame_argument(const Frame &f) {
-  if (f.kind == FRAME_FUNCTION) return f.saved;
+inline Node *function_frame_argument(Frame f) {
+  if (f.kind == FRAME_FUNCTION) {
+    settle_frame(f);
+    return f.saved;
+  }
   Node *y = copy_value(app_arg(f.saved));
   release_value(f.saved);
   return y;
@@ -148,17 +151,20 @@ void evaluate(Value *out, Value term) {
           prelude_truths_intact()) {
         // K or H returned under the function frames (T y) and (T z): the
         // steps ((K y) z) -> y, and ((H y) z) -> (I z) -> z, at once.
-        Node *y = m.frames[n - 1].saved, *z = m.frames[n - 2].saved;
+        Frame y = m.frames[n - 1], z = m.frames[n - 2];
         m.frames.pop_back();
         m.frames.pop_back();
         bool truth = atom_chars(t)[0] == 'K';
         release_value(t);
-        t = truth ? y : z;
-        release_value(truth ? z : y);
+        Frame &kept = truth ? y : z;
+        settle_frame(kept);
+        t = kept.saved;
+        drop_frame(truth ? z : y);
         continue;
       }
       Frame f = m.frames.back();
       m.frames.pop_back();
+      settle_frame(f);
       if (f.kind == FRAME_ARGUMENT) {
         int fa = node_arity(f.saved);
         if (fa == 1) {
@@ -167,7 +173,7 @@ void evaluate(Value *out, Value term) {
           continue;
         }
         if (fa >= 2 && fa != ARITY_UNKNOWN && !m.frames.empty() &&
-            m.frames.back().kind == FRAME_FUNCTION &&
+            m.frames.back().kind == FRAME_FUNCTION && (settle_frame(m.frames.back()), true) &&
             !node_is_normal_form(m.frames.back().saved) && has_strict_named_head(f.saved) &&
             t_is_reverse_application()) {
           // The value (f t) meets the function frame (T y), y no value:

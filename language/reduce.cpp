@@ -1,5 +1,6 @@
 // reduce.cpp - the reduction rules: one step of computation on a saturated
 // closed application, chosen by its head.
+#include <cstdlib>
 #include <cstring>
 
 #include "kinds/cray.h"
@@ -13,13 +14,50 @@
 #include "language/resolve.h"
 #include "language/rewrite.h"
 #include "language/tables.h"
+#include "runtime/oom.h"
 
 void Machine::drop_frames() {
   while (!frames.empty()) {
-    Node *s = frames.back().saved;
+    Frame f = frames.back();
     frames.pop_back();
-    release_value(s);
+    drop_frame(f);
   }
+}
+
+// Released environments wait here for reuse, linked through values[0].
+static SubstEnv *free_envs = nullptr;
+
+static SubstEnv *new_env(Node *const values[26], uint32_t bound) {
+  SubstEnv *env = free_envs;
+  if (env) {
+    free_envs = (SubstEnv *)env->values[0];
+  } else {
+    env = (SubstEnv *)malloc(sizeof(SubstEnv));
+    if (!env) out_of_memory();
+  }
+  env->refs = 0;
+  env->bound = bound;
+  for (uint32_t b = bound; b; b &= b - 1) {
+    int i = __builtin_ctz(b);
+    env->values[i] = copy_value(values[i]);
+  }
+  return env;
+}
+
+void release_env(SubstEnv *env) {
+  if (--env->refs != 0) return;
+  for (uint32_t m = env->bound; m; m &= m - 1) release_value(env->values[__builtin_ctz(m)]);
+  env->values[0] = (Node *)free_envs;
+  free_envs = env;
+}
+
+void settle_frame(Frame &f) {
+  if (!f.env) return;
+  Node *y = substitute_letters(f.saved, f.env->values, f.env->bound);
+  release_value(f.saved);
+  release_env(f.env);
+  f.saved = y;
+  f.env = nullptr;
 }
 
 namespace {
@@ -254,9 +292,24 @@ Node *enter_body(Machine &m, Node *body, Node *const values[26], uint32_t bound)
     // that the arguments replace.
     if (is_atom(h) && !(node_free_variables(h) & bound)) {
       if (Node *d = alias_value(h)) {
+        // The arguments beyond d's arity go into function frames, topmost
+        // first; one that the values change waits there unmade while no
+        // finaliser can run (a discarded branch is then never made).
+        int k = node_arity(d);
+        int extra = k == ARITY_UNKNOWN || k >= n ? 0 : n - k;
+        SubstEnv *env = nullptr;
+        for (int i = 0; i < extra; i++) {
+          if (todo_atoms == 0 && is_app(args[i]) && (node_free_variables(args[i]) & bound)) {
+            if (!env) env = new_env(values, bound);
+            env->refs++;
+            m.frames.push_back({copy_value(args[i]), FRAME_FUNCTION, 0, env});
+          } else {
+            m.push(FRAME_FUNCTION, substitute_letters(args[i], values, bound), 0);
+          }
+        }
         Node *sub[16];
-        for (int i = 0; i < n; i++) sub[i] = substitute_letters(args[i], values, bound);
-        return enter_alias_spine(m, d, sub, n, nullptr);
+        for (int i = extra; i < n; i++) sub[i - extra] = substitute_letters(args[i], values, bound);
+        return enter_alias_spine(m, d, sub, n - extra, nullptr);
       }
     }
   }

@@ -11,20 +11,44 @@
 
 enum FrameKind : uint8_t { FRAME_FUNCTION, FRAME_ARGUMENT, FRAME_LET };
 
+// The arguments of a definition call kept for terms not made yet: one
+// reference to each value of a letter in bound; shared by count.
+struct SubstEnv {
+  uint32_t refs;
+  uint32_t bound;
+  Node *values[26];
+};
+
 // One pending frame; `saved` holds one reference:
-//   FRAME_FUNCTION: the argument y of ((B k) (T y));
+//   FRAME_FUNCTION: the argument y of ((B k) (T y)); while env is set, y is
+//     not made yet: it is saved with env's values put in (substitute_letters),
+//     made when the frame is first looked at (settle_frame);
 //   FRAME_ARGUMENT: the function part f of ((B k) f), in normal form;
 //   FRAME_LET: the body b of ((B k) ((\ x) b)), x the letter `letter`.
+// A frame waits with env only while no atom reads "todo" (node.h): the
+// values it holds can then run no finaliser, whenever they are released.
 struct Frame {
   Node *saved;
   FrameKind kind;
   uint8_t letter;
+  SubstEnv *env;
 };
+
+void release_env(SubstEnv *env);
+
+// Makes the argument of a waiting function frame.
+void settle_frame(Frame &f);
+
+// Drops the frame's references.
+inline void drop_frame(Frame &f) {
+  release_value(f.saved);
+  if (f.env) release_env(f.env);
+}
 
 struct Machine {
   std::vector<Frame> frames;
   void push(FrameKind kind, Node *saved, uint8_t letter) {
-    frames.push_back({saved, kind, letter});
+    frames.push_back({saved, kind, letter, nullptr});
   }
   // (I r): every pending frame is dropped.
   void drop_frames();

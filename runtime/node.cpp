@@ -161,9 +161,7 @@ void set_aux_field(Node *n, uint64_t v) {
 // nodes itself: each destroy_node call works above the base it found.
 static std::vector<Node *> release_stack;
 
-// The atoms alive whose text is "todo" (up to its first NUL): while there
-// is none, no node can be a pending finaliser and release skips the test.
-static size_t todo_atoms = 0;
+size_t todo_atoms = 0;
 
 static inline bool is_todo_text(const uint8_t *t) {
   return t[0] == 't' && t[1] == 'o' && t[2] == 'd' && t[3] == 'o' && t[4] == 0;

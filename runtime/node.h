@@ -131,6 +131,11 @@ void assign_value(Value &dst, const Value &src);
 // Called with the parts X and Y when the last reference of ((todo X) Y)
 // goes, before the node's children are released. The run installs it; until
 // then, and once the exit-time teardown has begun, nothing is evaluated.
+// The atoms alive whose text is "todo" (up to its first NUL): while there
+// is none, no node can be a pending finaliser and no release can run one,
+// so release skips the test and the machine may release in any order.
+extern size_t todo_atoms;
+
 using TodoFinaliser = void (*)(Node *x, Node *y);
 extern TodoFinaliser todo_finaliser;
 extern bool finalisers_enabled;

@@ -117,18 +117,74 @@ void inverse(uint64_t *a, size_t n, const uint64_t *w) {
   }
 }
 
-constexpr uint64_t SMALL = 1000000; // 10^6, a coefficient's base
+constexpr uint64_t POW10[19] = {1ull,
+                                10ull,
+                                100ull,
+                                1000ull,
+                                10000ull,
+                                100000ull,
+                                1000000ull,
+                                10000000ull,
+                                100000000ull,
+                                1000000000ull,
+                                10000000000ull,
+                                100000000000ull,
+                                1000000000000ull,
+                                10000000000000ull,
+                                100000000000000ull,
+                                1000000000000000ull,
+                                10000000000000000ull,
+                                100000000000000000ull,
+                                1000000000000000000ull};
+constexpr int LIMB_DIGITS = 18;
 
-// The 3n coefficients of n limbs, least significant first, zero-padded.
-void split_limbs(uint64_t *c, const uint64_t *a, size_t n) {
+// The coefficients of base 10^d (d < 18) of n limbs, least significant
+// first; returns how many were written.
+size_t split_limbs(uint64_t *c, const uint64_t *a, size_t n, int d) {
+  size_t k = 0;
+  uint64_t pending = 0; // the low digits of a coefficient begun
+  int have = 0;         // how many digits it has
   for (size_t i = 0; i < n; i++) {
     uint64_t x = a[i];
-    uint64_t hi = x / (SMALL * SMALL);
-    uint64_t lo = x - hi * (SMALL * SMALL);
-    c[3 * i] = lo % SMALL;
-    c[3 * i + 1] = lo / SMALL;
-    c[3 * i + 2] = hi;
+    int left = LIMB_DIGITS;
+    if (have > 0) {
+      int need = d - have; // at most d - 1 < 18
+      c[k++] = pending + (x % POW10[need]) * POW10[have];
+      x /= POW10[need];
+      left -= need;
+    }
+    for (; left >= d; left -= d) {
+      c[k++] = x % POW10[d];
+      x /= POW10[d];
+    }
+    pending = x;
+    have = left;
   }
+  if (have > 0) c[k++] = pending;
+  return k;
+}
+
+// Packs m coefficients of base 10^d, each below 10^d, into r's limbs
+// (rn of them, high ones zero).
+void pack_limbs(uint64_t *r, size_t rn, const uint64_t *c, size_t m, int d) {
+  size_t i = 0;
+  uint64_t limb = 0;
+  int at = 0; // digits of the limb filled
+  for (size_t k = 0; k < m && i < rn; k++) {
+    uint64_t v = c[k];
+    if (at + d < LIMB_DIGITS) {
+      limb += v * POW10[at];
+      at += d;
+      continue;
+    }
+    int fit = LIMB_DIGITS - at;
+    r[i++] = limb + (v % POW10[fit]) * POW10[at];
+    limb = v / POW10[fit];
+    at = d - fit;
+  }
+  if (i < rn) r[i++] = limb;
+  else brem_assert(limb == 0);
+  for (; i < rn; i++) r[i] = 0;
 }
 
 } // namespace
@@ -136,31 +192,35 @@ void split_limbs(uint64_t *c, const uint64_t *a, size_t n) {
 void dec_mul_transform(uint64_t *r, const uint64_t *a, size_t an,
                        const uint64_t *b, size_t bn) {
   brem_assert(an > 0 && bn > 0);
-  brem_assert((an < bn ? an : bn) <= TRANSFORM_MAX_LIMBS);
-  size_t cn = 3 * (an + bn); // coefficients of the product, with room
+  size_t shorter = an < bn ? an : bn;
+  brem_assert(shorter <= TRANSFORM_MAX_LIMBS);
+  // Coefficients of 7 digits while the shorter operand's count of them
+  // times (10^7)^2 stays below P, else of 6 digits.
+  int d = shorter * LIMB_DIGITS <= 7 * TRANSFORM_SEVEN_DIGIT_COEFFICIENTS ? 7
+                                                                         : 6;
+  size_t ca = (an * LIMB_DIGITS + d - 1) / d, cb = (bn * LIMB_DIGITS + d - 1) / d;
   size_t n = 1;
-  while (n < cn) n *= 2;
+  while (n < ca + cb) n *= 2;
   brem_assert(__builtin_ctzll(n) <= MAX_LOG);
   Twiddles &t = twiddles_for(n);
   std::vector<uint64_t> x(n, 0), y(n, 0);
-  split_limbs(x.data(), a, an);
-  split_limbs(y.data(), b, bn);
+  size_t wa = split_limbs(x.data(), a, an, d);
+  size_t wb = split_limbs(y.data(), b, bn, d);
+  brem_assert(wa <= ca && wb <= cb);
   forward(x.data(), n, t.fwd.data());
   forward(y.data(), n, t.fwd.data());
   for (size_t i = 0; i < n; i++) x[i] = mont_mul(x[i], y[i]); // x y R^-1
   inverse(x.data(), n, t.inv.data());
-  // n^-1 R^2 in Montgomery form scales by n^-1 R.
+  // n^-1 R^2 in Montgomery form scales by n^-1 R; then the carries.
   uint64_t scale = to_mont(
       (uint64_t)((u128)pow_mod(n % P, P - 2) * to_mont(1) % P));
+  size_t m = wa + wb;
   uint64_t carry = 0;
-  for (size_t i = 0; i < an + bn; i++) {
-    uint64_t d[3];
-    for (int k = 0; k < 3; k++) {
-      uint64_t v = mont_mul(x[3 * i + k], scale) + carry; // below 2^63
-      carry = v / SMALL;
-      d[k] = v - carry * SMALL;
-    }
-    r[i] = d[0] + d[1] * SMALL + d[2] * SMALL * SMALL;
+  for (size_t i = 0; i < m; i++) {
+    uint64_t v = mont_mul(x[i], scale) + carry; // below 2^63
+    carry = v / POW10[d];
+    x[i] = v - carry * POW10[d];
   }
   brem_assert(carry == 0);
+  pack_limbs(r, an + bn, x.data(), m, d);
 }

@@ -84,3 +84,36 @@ TEST(Transform, ProductsAboveTheThresholdMatchTheOtherMethods) {
   limbs_trim(want2);
   EXPECT_EQ(dec_mul(a, c), want2);
 }
+
+namespace {
+
+// The value of decimal limbs modulo q.
+uint64_t limbs_mod(const Limbs &a, uint64_t q) {
+  unsigned __int128 r = 0;
+  for (size_t i = a.size(); i-- > 0;) r = (r * BASE + a[i]) % q;
+  return (uint64_t)r;
+}
+
+} // namespace
+
+TEST(Transform, BothCoefficientSizesAgreeModuloPrimes) {
+  // Seven-digit coefficients up to about 16000 limbs in the shorter
+  // operand, six-digit ones beyond: products checked modulo two primes,
+  // and all-nines squares against their closed form.
+  for (size_t n : {5000, 15944, 15945, 17000}) {
+    Limbs a = random_limbs(n, n), b = random_limbs(n + 7, n + 1);
+    Limbs r = transform_product(a, b);
+    for (uint64_t q : {1000000007ull, 998244353ull})
+      EXPECT_EQ(limbs_mod(r, q),
+                (uint64_t)((unsigned __int128)limbs_mod(a, q) *
+                           limbs_mod(b, q) % q))
+          << n;
+    Limbs nines(n, BASE - 1);
+    Limbs sq = transform_product(nines, nines);
+    Limbs want(2 * n, 0);
+    want[0] = 1;
+    want[n] = BASE - 2;
+    for (size_t i = n + 1; i < 2 * n; i++) want[i] = BASE - 1;
+    EXPECT_EQ(sq, want) << n;
+  }
+}

@@ -165,3 +165,28 @@ TEST(Node, SmallIntegerAtomsHaveCanonicalTexts) {
     release_value(a);
   }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitized build keeps the node pool and poisons released cells: a
+// read through a released application or small atom is reported.
+TEST(NodeDeathTest, ReadingReleasedPoolCellsIsReported) {
+  Value a = make_application(make_atom_value("f"), make_atom_value("x"));
+  Node *app = a;
+  release_value(a);
+  Value k = make_atom_value("K");
+  Node *atom = k;
+  release_value(k);
+  EXPECT_DEATH(
+      {
+        volatile uint64_t h = app->header;
+        (void)h;
+      },
+      "use-after-poison");
+  EXPECT_DEATH(
+      {
+        volatile uint8_t c = atom_chars(atom)[0];
+        (void)c;
+      },
+      "use-after-poison");
+}
+#endif

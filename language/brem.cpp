@@ -2,10 +2,13 @@
 // run and exit status.
 //
 // The interpreter runs on a thread of its own with a large reserved stack
-// (1 GiB, committed only as it is touched): the parser recurses once per
-// nesting level of groups, everything else is iterative. main waits for
-// that thread and returns its status, so the exit-time destruction of the
-// global tables follows as for any return from main.
+// (1 GiB, committed only as it is touched). The walks over a program's text
+// and terms never recurse natively, but an evaluation can start another one
+// inside it: load and road evaluate the text they compile, a dying todo
+// pair evaluates its finaliser, and such a program may nest them as deep as
+// it likes. main waits for that thread and returns its status, so the
+// exit-time destruction of the global tables follows as for any return
+// from main.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>

@@ -114,16 +114,6 @@ inline int64_t skip_end(const ParseText &t, int64_t i, View v) {
   return (j > i && j < v.hi) ? j : i;
 }
 
-// The top-level positions of v whose byte satisfies pred, ascending.
-template <class Pred>
-std::vector<int64_t> top_level_positions(const ParseText &t, View v,
-                                         Pred pred) {
-  std::vector<int64_t> found;
-  for (int64_t i = v.lo; i < v.hi; i = skip_end(t, i, v) + 1)
-    if (pred(t.bytes[i])) found.push_back(i);
-  return found;
-}
-
 // Bit l set when a byte of binary level l lies at the top level of v.
 uint32_t top_level_mask(const ParseText &t, View v) {
   uint32_t mask = 0;
@@ -173,126 +163,100 @@ inline Value infix(const ParseText &t, uint8_t c, Value l, Value r) {
 }
 
 // ------------------------------------------------------------ the levels
+//
+// The levels are the grammar's functions turned inside out: a Request
+// names one function and the view it is given; a function that only hands
+// its view on (a level without its characters at top level, a text
+// without unary characters, a juxtaposition of one token, a group) just
+// becomes the next request, and one that combines several terms pushes a
+// Frame holding what its loop keeps between two calls: its operator
+// positions, how far it has come and the term so far. descend follows a
+// request down to its first token; each finished term goes to the top
+// frame, which either asks for its next piece or is done and hands its own
+// term to the frame below. Nothing here recurses natively, so the native
+// stack stays flat whatever the nesting; the frames are made in the order
+// the recursive reading would make its calls, so every term, and every
+// node of it, is built in that same order.
 
-Value parse_level(const ParseText &t, View v, int level);
-Value parse_postfix(const ParseText &t, View v);
+enum Entry : uint8_t {
+  ENTER_LEVEL,         // levels 1 to 8 (and 9, which is ENTER_POSTFIX)
+  ENTER_POSTFIX,       // level 9
+  ENTER_PREFIX,        // level 10
+  ENTER_UNARY_RUNS,    // level 11, the whole text
+  ENTER_UNARY_RUN,     // level 11, one piece; run_end ends its unary run
+  ENTER_JUXTAPOSITION, // level 12
+  ENTER_ATOM,          // level 13
+  ENTER_COMMA_LIST,    // the inside of a wing
+};
 
-// A group, a call-list argument and a wing item start again at level 1.
-inline Value parse_expression_view(const ParseText &t, View v) {
-  return parse_level(t, v, LOOSEST_LEVEL);
+struct Request {
+  Entry entry;
+  int level;       // ENTER_LEVEL only
+  View v;
+  int64_t run_end; // ENTER_UNARY_RUN only
+};
+
+enum FrameKind : uint8_t {
+  // a c1 b c2 d at a left-nested level: ((c2 ((c1 a) b)) d)
+  LEFT_CHAIN,
+  // a c1 b c2 d at a right-nested level: ((c1 a) ((c2 b) d)); level 0 is a
+  // comma list, whose pieces are expressions
+  RIGHT_CHAIN,
+  // head run1 X1 run2 X2 ...: ((head (run1 X1)) (run2 X2)) ...
+  UNARY_RUNS,
+  // the bytes of wrap around the term, the first outermost (levels 10, 11)
+  WRAP_FIRST_OUTERMOST,
+  // the bytes of wrap around the term, the last outermost (level 9)
+  WRAP_LAST_OUTERMOST,
+  // t1 t2 t3 ...: ((t1 t2) t3) ..., a group after the first a call list
+  JUXTAPOSITION,
+};
+
+struct Frame {
+  FrameKind kind;
+  int level; // chains: the level whose characters cut the view
+  View v;    // the view; for a wrap, the unary bytes
+  // The frame's positions, positions[ops .. ops + count) of the parser:
+  // a chain's operators, a call list's commas.
+  size_t ops;
+  size_t count;
+  // LEFT_CHAIN: the operator before the next piece. RIGHT_CHAIN: the
+  // operator after the piece being read. UNARY_RUNS: the next run, or -1.
+  // JUXTAPOSITION: the call-list argument being read, -1 outside one.
+  int64_t next;
+  int64_t token_lo, token_hi; // JUXTAPOSITION: the current token
+  Value term;                 // the term so far; null before the first
+  Value binder;               // RIGHT_CHAIN: L of L{V}R while V is read
+};
+
+struct Parser {
+  const ParseText &t;
+  std::vector<Frame> frames;
+  std::vector<int64_t> positions;
+};
+
+inline int64_t op_at(const Parser &p, const Frame &f, size_t j) {
+  return p.positions[f.ops + j];
 }
 
-// The inside of a wing: "," nested to the right, every item an expression.
-// Kept out of line, as add_token, so that the frames of the levels that
-// recurse per nesting stay small.
-[[gnu::noinline]] Value parse_comma_list(const ParseText &t, View v) {
-  std::vector<int64_t> commas =
-      top_level_positions(t, v, [](uint8_t c) { return c == ','; });
-  if (commas.empty()) return parse_expression_view(t, v);
-  Value result = parse_expression_view(t, View{commas.back() + 1, v.hi});
-  for (size_t j = commas.size(); j-- > 0;) {
-    int64_t start = j > 0 ? commas[j - 1] + 1 : v.lo;
-    // a , rest  =>  ((, a) rest)
-    result = infix(t, ',', parse_expression_view(t, View{start, commas[j]}),
-                   result);
-  }
-  return result;
+// Appends the top-level positions of v whose byte satisfies pred to the
+// parser's positions; answers how many.
+template <class Pred>
+size_t push_top_level_positions(Parser &p, View v, Pred pred) {
+  size_t before = p.positions.size();
+  for (int64_t i = v.lo; i < v.hi; i = skip_end(p.t, i, v) + 1)
+    if (pred(p.t.bytes[i])) p.positions.push_back(i);
+  return p.positions.size() - before;
 }
 
-// Levels 1 to 8 (parse_expression, parse_query_level, parse_logic_level,
-// parse_compare_level, parse_apply_level, parse_sum_level,
-// parse_product_level, parse_power_level): one procedure. A level with none
-// of its characters at top level hands the view to the next tighter level
-// in this loop, without a native call; level 9 is parse_postfix.
-Value parse_level(const ParseText &t, View v, int level) {
-  brem_assert(level >= LOOSEST_LEVEL && level <= TIGHTEST_BINARY_LEVEL + 1);
-  brem_assert(v.lo <= v.hi);
-  uint32_t mask = top_level_mask(t, v) & ~((uint32_t(1) << level) - 1);
-  if (mask == 0) return parse_postfix(t, v);
-  int l = __builtin_ctz(mask);
-  std::vector<int64_t> ops = top_level_positions(
-      t, v, [l](uint8_t c) { return CLASSES.level[c] == l; });
-  brem_assert(!ops.empty());
-  if (!RIGHT_NESTED[l]) {
-    // a c1 b c2 d  =>  ((c2 ((c1 a) b)) d); a space makes (a b).
-    Value result = parse_level(t, View{v.lo, ops[0]}, l + 1);
-    for (size_t j = 0; j < ops.size(); j++) {
-      int64_t end = j + 1 < ops.size() ? ops[j + 1] : v.hi;
-      Value right = parse_level(t, View{ops[j] + 1, end}, l + 1);
-      uint8_t c = t.bytes[ops[j]];
-      result = c == ' ' ? apply(result, right) : infix(t, c, result, right);
-    }
-    return result;
-  }
-  // a c1 b c2 d  =>  ((c1 a) ((c2 b) d)); a wing "{V}" between L and R
-  // makes ((({ L) V) R). Each operand starts after the previous operator,
-  // which for "{" means after its whole wing.
-  Value result = parse_level(t, View{skip_end(t, ops.back(), v) + 1, v.hi},
-                             l + 1);
-  for (size_t j = ops.size(); j-- > 0;) {
-    int64_t p = ops[j];
-    int64_t start = j > 0 ? skip_end(t, ops[j - 1], v) + 1 : v.lo;
-    Value left = parse_level(t, View{start, p}, l + 1);
-    uint8_t c = t.bytes[p];
-    if (c == '{') {
-      int64_t close = skip_end(t, p, v);
-      View inside{p + 1, close > p ? close : p + 1};
-      // L{V}R  =>  ((({ L) V) R)
-      result = apply(infix(t, '{', left, parse_comma_list(t, inside)), result);
-    } else {
-      result = infix(t, c, left, result);
-    }
-  }
-  return result;
-}
-
-Value parse_juxtaposition(const ParseText &t, View v);
-
-// Level 11, one piece: c1 c2 ... ck X  =>  (c1 (c2 (... (ck X)))).
-Value parse_unary_run(const ParseText &t, View v, int64_t run_end) {
-  Value result = parse_juxtaposition(t, View{run_end, v.hi});
-  for (int64_t i = run_end; i-- > v.lo;)
-    result = apply(byte_atom(t, t.bytes[i]), result);
-  return result;
-}
-
-// Level 11: head run1 X1 run2 X2 ...  =>  ((head (run1 X1)) (run2 X2)) ...
-Value parse_unary_runs(const ParseText &t, View v) {
-  int64_t run = first_top_level_unary(t, v.lo, v);
-  if (run < 0) return parse_juxtaposition(t, v);
-  Value result = parse_juxtaposition(t, View{v.lo, run});
-  while (run >= 0) {
-    int64_t run_end = run;
-    while (run_end < v.hi && is_unary(t.bytes[run_end])) run_end++;
-    int64_t next = first_top_level_unary(t, run_end, v);
-    int64_t piece_end = next < 0 ? v.hi : next;
-    result = apply(result, parse_unary_run(t, View{run, piece_end}, run_end));
-    run = next;
-  }
-  return result;
-}
-
-// Level 10: c1 c2 ... ck X  =>  (c1 (c2 (... (ck X)))), the first outermost.
-Value parse_prefix(const ParseText &t, View v) {
-  int64_t start = v.lo;
-  while (start < v.hi && is_unary(t.bytes[start])) start++;
-  Value result = start < v.hi ? parse_unary_runs(t, View{start, v.hi})
-                              : empty_text_atom(t);
-  for (int64_t i = start; i-- > v.lo;)
-    result = apply(byte_atom(t, t.bytes[i]), result);
-  return result;
-}
-
-// Level 9: X c1 c2 ... ck  =>  (ck (... (c2 (c1 X)))), the last outermost.
-// The empty text is "}".
-Value parse_postfix(const ParseText &t, View v) {
-  int64_t end = v.hi;
-  while (end > v.lo && is_unary(t.bytes[end - 1])) end--;
-  Value result = end > v.lo ? parse_prefix(t, View{v.lo, end})
-                            : empty_text_atom(t);
-  for (int64_t i = end; i < v.hi; i++)
-    result = apply(byte_atom(t, t.bytes[i]), result);
-  return result;
+Frame &push_frame(Parser &p, FrameKind kind, View v) {
+  Frame f{};
+  f.kind = kind;
+  f.v = v;
+  f.ops = p.positions.size();
+  f.next = -1;
+  p.frames.push_back(f);
+  return p.frames.back();
 }
 
 // True when the view is one group "(...)" whose partner closes it.
@@ -301,23 +265,28 @@ inline bool is_whole_group(const ParseText &t, View v) {
          t.partner[(size_t)v.lo] == v.hi - 1;
 }
 
+// The end of the token that starts at top-level position lo of v (the
+// next token boundary, or the end of the view).
+int64_t token_end(const ParseText &t, int64_t lo, View v);
+
 // Level 13, one non-empty token. A number, a name or a bracket text is the
-// atom of the whole token; a group is its inside ("()" is "}"); otherwise
-// the token is one byte, and a NUL is the one-newline atom (the empty
-// array). Only in text the validator rejects: a longer token of that last
-// kind (a lone byte with stray special bytes) is the atom of all its
-// bytes, its first byte read as above, and a "(" without partner reads as
-// an empty group, so that no token ever becomes a byte-text atom.
-Value parse_atom(const ParseText &t, View v) {
+// atom of the whole token; a group is its inside ("()" is "}"), given back
+// through *inside with a null result; otherwise the token is one byte, and
+// a NUL is the one-newline atom (the empty array). Only in text the
+// validator rejects: a longer token of that last kind (a lone byte with
+// stray special bytes) is the atom of all its bytes, its first byte read
+// as above, and a "(" without partner reads as an empty group, so that no
+// token ever becomes a byte-text atom.
+Value token_atom(const ParseText &t, View v, View *inside) {
   brem_assert(v.lo < v.hi);
   uint8_t c = t.bytes[v.lo];
   if (is_digit_byte(c) || is_name_byte(c) || c == '[')
     return bytes_atom(t, t.bytes + v.lo, v.hi - v.lo);
   if (c == '(') {
     // (X)  =>  X
-    if (is_whole_group(t, v))
-      return parse_expression_view(t, View{v.lo + 1, v.hi - 1});
-    return parse_expression_view(t, View{v.lo + 1, v.hi});
+    *inside = is_whole_group(t, v) ? View{v.lo + 1, v.hi - 1}
+                                   : View{v.lo + 1, v.hi};
+    return nullptr;
   }
   if (c != 0) return bytes_atom(t, t.bytes + v.lo, v.hi - v.lo);
   Node *a = make_atom_raw(t.bytes + v.lo, v.hi - v.lo);
@@ -326,22 +295,254 @@ Value parse_atom(const ParseText &t, View v) {
   return a;
 }
 
-// Adds one token after the first: a group is a call list, applied to
-// each of its comma-separated arguments in turn; f(a,b) => ((f a) b), and
-// an empty argument is "}". Any other token t gives (result t).
-[[gnu::noinline]] Value add_token(const ParseText &t, Value result,
-                                  View token) {
-  if (!is_whole_group(t, token)) return apply(result, parse_atom(t, token));
-  View inside{token.lo + 1, token.hi - 1};
-  std::vector<int64_t> commas =
-      top_level_positions(t, inside, [](uint8_t c) { return c == ','; });
-  int64_t start = inside.lo;
-  for (size_t j = 0; j <= commas.size(); j++) {
-    int64_t end = j < commas.size() ? commas[j] : inside.hi;
-    result = apply(result, parse_expression_view(t, View{start, end}));
-    start = end + 1;
+Request level_request(int level, View v) {
+  return Request{ENTER_LEVEL, level, v, 0};
+}
+
+Request entry_request(Entry e, View v) { return Request{e, 0, v, 0}; }
+
+// Follows req down to its first token and answers that token's term,
+// pushing a frame for every function on the way that has more to combine.
+Value descend(Parser &p, Request req) {
+  const ParseText &t = p.t;
+  for (;;) {
+    View v = req.v;
+    brem_assert(v.lo <= v.hi);
+    switch (req.entry) {
+    case ENTER_LEVEL: {
+      // Levels 1 to 8 (";" backslash "{", "?", "&" "|", "=" "<" ">" "#",
+      // "@" space, "+" "-" ":" ".", "*" "/" "%" "'", "^"): a level with none
+      // of its characters at top level hands the view to the next tighter
+      // level at once, and level 9 is ENTER_POSTFIX.
+      brem_assert(req.level >= LOOSEST_LEVEL &&
+                  req.level <= TIGHTEST_BINARY_LEVEL + 1);
+      uint32_t mask =
+          top_level_mask(t, v) & ~((uint32_t(1) << req.level) - 1);
+      if (mask == 0) {
+        req = entry_request(ENTER_POSTFIX, v);
+        continue;
+      }
+      int l = __builtin_ctz(mask);
+      size_t n = p.positions.size();
+      size_t count = push_top_level_positions(
+          p, v, [l](uint8_t c) { return CLASSES.level[c] == l; });
+      brem_assert(count > 0);
+      Frame &f = push_frame(p, RIGHT_NESTED[l] ? RIGHT_CHAIN : LEFT_CHAIN, v);
+      f.level = l;
+      f.ops = n;
+      f.count = count;
+      if (!RIGHT_NESTED[l]) {
+        // The piece before the first operator comes first.
+        f.next = 0;
+        req = level_request(l + 1, View{v.lo, op_at(p, f, 0)});
+      } else {
+        // The piece after the last operator (after its whole wing, for a
+        // "{") comes first.
+        f.next = (int64_t)count - 1;
+        req = level_request(
+            l + 1, View{skip_end(t, op_at(p, f, count - 1), v) + 1, v.hi});
+      }
+      continue;
+    }
+    case ENTER_COMMA_LIST: {
+      // The inside of a wing: "," nested to the right, every item an
+      // expression.
+      size_t n = p.positions.size();
+      size_t count =
+          push_top_level_positions(p, v, [](uint8_t c) { return c == ','; });
+      if (count == 0) {
+        req = level_request(LOOSEST_LEVEL, v);
+        continue;
+      }
+      Frame &f = push_frame(p, RIGHT_CHAIN, v);
+      f.level = LOOSEST_LEVEL - 1;
+      f.ops = n;
+      f.count = count;
+      f.next = (int64_t)count - 1;
+      req = level_request(LOOSEST_LEVEL,
+                          View{op_at(p, f, count - 1) + 1, v.hi});
+      continue;
+    }
+    case ENTER_POSTFIX: {
+      // Level 9: X c1 c2 ... ck  =>  (ck (... (c2 (c1 X)))). The empty
+      // text is "}".
+      int64_t end = v.hi;
+      while (end > v.lo && is_unary(t.bytes[end - 1])) end--;
+      if (end < v.hi) push_frame(p, WRAP_LAST_OUTERMOST, View{end, v.hi});
+      if (end == v.lo) return empty_text_atom(t);
+      req = entry_request(ENTER_PREFIX, View{v.lo, end});
+      continue;
+    }
+    case ENTER_PREFIX: {
+      // Level 10: c1 c2 ... ck X  =>  (c1 (c2 (... (ck X)))).
+      int64_t start = v.lo;
+      while (start < v.hi && is_unary(t.bytes[start])) start++;
+      if (start > v.lo) push_frame(p, WRAP_FIRST_OUTERMOST, View{v.lo, start});
+      if (start == v.hi) return empty_text_atom(t);
+      req = entry_request(ENTER_UNARY_RUNS, View{start, v.hi});
+      continue;
+    }
+    case ENTER_UNARY_RUNS: {
+      // Level 11: the head before the first top-level run, then one piece
+      // per run.
+      int64_t run = first_top_level_unary(t, v.lo, v);
+      if (run >= 0) {
+        Frame &f = push_frame(p, UNARY_RUNS, v);
+        f.next = run;
+        v = View{v.lo, run};
+      }
+      req = entry_request(ENTER_JUXTAPOSITION, v);
+      continue;
+    }
+    case ENTER_UNARY_RUN: {
+      // Level 11, one piece: c1 c2 ... ck X  =>  (c1 (c2 (... (ck X)))).
+      brem_assert(req.run_end > v.lo && req.run_end <= v.hi);
+      push_frame(p, WRAP_FIRST_OUTERMOST, View{v.lo, req.run_end});
+      req = entry_request(ENTER_JUXTAPOSITION, View{req.run_end, v.hi});
+      continue;
+    }
+    case ENTER_JUXTAPOSITION: {
+      // Level 12: the first token, then a frame for the others.
+      if (v.lo == v.hi) return empty_text_atom(t);
+      int64_t end = token_end(t, v.lo, v);
+      if (end < v.hi) {
+        Frame &f = push_frame(p, JUXTAPOSITION, v);
+        f.token_lo = v.lo;
+        f.token_hi = end;
+      }
+      req = entry_request(ENTER_ATOM, View{v.lo, end});
+      continue;
+    }
+    case ENTER_ATOM: {
+      View inside{};
+      Value atom = token_atom(t, v, &inside);
+      if (atom) return atom;
+      req = level_request(LOOSEST_LEVEL, inside);
+      continue;
+    }
+    }
+    brem_assert(false);
   }
-  return result;
+}
+
+// A call-list argument j of the group token of f: the bytes between its
+// "(" (or the comma before) and the comma after (or its ")").
+View call_argument(const Parser &p, const Frame &f, size_t j) {
+  int64_t start = j == 0 ? f.token_lo + 1 : op_at(p, f, j - 1) + 1;
+  int64_t end = j < f.count ? op_at(p, f, j) : f.token_hi - 1;
+  return View{start, end};
+}
+
+// Gives the top frame f its next finished term x. Answers true with the
+// frame's next piece in *req, or false when the frame is done: its term is
+// then in f.term.
+bool resume(Parser &p, Frame &f, Value x, Request *req) {
+  const ParseText &t = p.t;
+  switch (f.kind) {
+  case LEFT_CHAIN: {
+    if (!f.term) {
+      f.term = x;
+    } else {
+      // a c b  =>  ((c a) b); a space makes (a b).
+      uint8_t c = t.bytes[op_at(p, f, (size_t)f.next)];
+      f.term = c == ' ' ? apply(f.term, x) : infix(t, c, f.term, x);
+      f.next++;
+    }
+    size_t j = (size_t)f.next;
+    if (j == f.count) return false;
+    int64_t end = j + 1 < f.count ? op_at(p, f, j + 1) : f.v.hi;
+    *req = level_request(f.level + 1, View{op_at(p, f, j) + 1, end});
+    return true;
+  }
+  case RIGHT_CHAIN: {
+    if (!f.term) {
+      f.term = x;
+    } else {
+      int64_t at = op_at(p, f, (size_t)f.next);
+      uint8_t c = t.bytes[at];
+      if (c == '{') {
+        if (!f.binder) {
+          // L{V}R: L is read, now V.
+          f.binder = x;
+          int64_t close = skip_end(t, at, f.v);
+          *req = entry_request(ENTER_COMMA_LIST,
+                               View{at + 1, close > at ? close : at + 1});
+          return true;
+        }
+        // L{V}R  =>  ((({ L) V) R)
+        f.term = apply(infix(t, '{', f.binder, x), f.term);
+        f.binder = nullptr;
+      } else {
+        // a c b  =>  ((c a) b); a comma list gives ((, a) rest).
+        f.term = infix(t, c, x, f.term);
+      }
+      f.next--;
+    }
+    if (f.next < 0) return false;
+    // The piece before operator next starts after the one before it (after
+    // its whole wing, for a "{").
+    size_t j = (size_t)f.next;
+    int64_t start = j > 0 ? skip_end(t, op_at(p, f, j - 1), f.v) + 1 : f.v.lo;
+    *req = level_request(f.level + 1, View{start, op_at(p, f, j)});
+    return true;
+  }
+  case UNARY_RUNS: {
+    // head run1 X1 run2 X2 ...  =>  ((head (run1 X1)) (run2 X2)) ...
+    f.term = f.term ? apply(f.term, x) : x;
+    int64_t run = f.next;
+    if (run < 0) return false;
+    int64_t run_end = run;
+    while (run_end < f.v.hi && is_unary(t.bytes[run_end])) run_end++;
+    f.next = first_top_level_unary(t, run_end, f.v);
+    int64_t piece_end = f.next < 0 ? f.v.hi : f.next;
+    *req = Request{ENTER_UNARY_RUN, 0, View{run, piece_end}, run_end};
+    return true;
+  }
+  case WRAP_FIRST_OUTERMOST:
+    // c1 ... ck X  =>  (c1 (... (ck X)))
+    for (int64_t i = f.v.hi; i-- > f.v.lo;) x = apply(byte_atom(t, t.bytes[i]), x);
+    f.term = x;
+    return false;
+  case WRAP_LAST_OUTERMOST:
+    // X c1 ... ck  =>  (ck (... (c1 X)))
+    for (int64_t i = f.v.lo; i < f.v.hi; i++) x = apply(byte_atom(t, t.bytes[i]), x);
+    f.term = x;
+    return false;
+  case JUXTAPOSITION: {
+    // t1 t2  =>  (t1 t2); f(a,b)  =>  ((f a) b), an empty argument "}".
+    f.term = f.term ? apply(f.term, x) : x;
+    if (f.next >= 0) {
+      // The call list goes on with its next argument.
+      size_t j = (size_t)f.next + 1;
+      if (j <= f.count) {
+        f.next = (int64_t)j;
+        *req = level_request(LOOSEST_LEVEL, call_argument(p, f, j));
+        return true;
+      }
+      p.positions.resize(f.ops);
+      f.count = 0;
+      f.next = -1;
+    }
+    if (f.token_hi == f.v.hi) return false;
+    View token{f.token_hi, token_end(t, f.token_hi, f.v)};
+    f.token_lo = token.lo;
+    f.token_hi = token.hi;
+    if (!is_whole_group(t, token)) {
+      *req = entry_request(ENTER_ATOM, token);
+      return true;
+    }
+    // A group after the first token is a call list.
+    brem_assert(p.positions.size() == f.ops);
+    f.count = push_top_level_positions(
+        p, View{token.lo + 1, token.hi - 1},
+        [](uint8_t c) { return c == ','; });
+    f.next = 0;
+    *req = level_request(LOOSEST_LEVEL, call_argument(p, f, 0));
+    return true;
+  }
+  }
+  brem_assert(false);
+  return false;
 }
 
 // A token boundary before top-level position i (i > lo of its view).
@@ -352,21 +553,31 @@ inline bool is_token_boundary(const uint8_t *b, int64_t i) {
          (is_digit_byte(c) && !is_digit_byte(before)) || is_lone_byte(c);
 }
 
-// Level 12: t1 t2 t3 ...  =>  ((t1 t2) t3) ..., groups after the first
-// token read as call lists.
-Value parse_juxtaposition(const ParseText &t, View v) {
-  if (v.lo == v.hi) return empty_text_atom(t);
-  Value result = nullptr;
-  int64_t token = v.lo;
-  for (int64_t i = skip_end(t, v.lo, v) + 1; i < v.hi;
-       i = skip_end(t, i, v) + 1) {
-    if (!is_token_boundary(t.bytes, i)) continue;
-    View piece{token, i};
-    result = result ? add_token(t, result, piece) : parse_atom(t, piece);
-    token = i;
+int64_t token_end(const ParseText &t, int64_t lo, View v) {
+  brem_assert(lo < v.hi);
+  for (int64_t i = skip_end(t, lo, v) + 1; i < v.hi; i = skip_end(t, i, v) + 1)
+    if (is_token_boundary(t.bytes, i)) return i;
+  return v.hi;
+}
+
+// The term of view v read as an expression (level 1).
+Value parse_view(const ParseText &t, View v) {
+  Parser p{t, {}, {}};
+  Request req = level_request(LOOSEST_LEVEL, v);
+  for (;;) {
+    Value x = descend(p, req);
+    for (;;) {
+      if (p.frames.empty()) {
+        brem_assert(p.positions.empty());
+        return x;
+      }
+      Frame &f = p.frames.back();
+      if (resume(p, f, x, &req)) break;
+      x = f.term;
+      p.positions.resize(f.ops);
+      p.frames.pop_back();
+    }
   }
-  View last{token, v.hi};
-  return result ? add_token(t, result, last) : parse_atom(t, last);
 }
 
 } // namespace
@@ -380,7 +591,7 @@ Value parse_text(ByteString text, SharedAtoms *atoms) {
   t.length = text->length;
   t.atoms = atoms;
   match_all_brackets(t);
-  Value term = parse_expression_view(t, View{0, t.length});
+  Value term = parse_view(t, View{0, t.length});
   release_bytes(text);
   return term;
 }

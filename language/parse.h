@@ -18,8 +18,9 @@
 // application is shared between two places of a term.
 //
 // Depth: operator chains, call chains, unary runs and wing lists of any
-// length are built in loops; the parser recurses natively only once per
-// nested group, call list and wing (a few frames per level).
+// length are built in loops, and nested groups, call lists and wings on a
+// stack of the parser's own on the heap: the native stack stays flat, so
+// any nesting that fits in memory parses.
 #pragma once
 
 #include <functional>

@@ -86,11 +86,11 @@ std::string parse_and_print(const std::string &text,
   return printed;
 }
 
-// Runs body on a thread with a 1 GiB stack, as the interpreter's own.
-void run_on_big_stack(const std::function<void()> &body) {
+// Runs body on a thread with a stack of the given size.
+void run_on_stack(size_t bytes, const std::function<void()> &body) {
   pthread_attr_t attr;
   ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t(1) << 30), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
   pthread_t thread;
   auto entry = [](void *arg) -> void * {
     (*(const std::function<void()> *)arg)();
@@ -99,6 +99,11 @@ void run_on_big_stack(const std::function<void()> &body) {
   ASSERT_EQ(pthread_create(&thread, &attr, entry, (void *)&body), 0);
   pthread_attr_destroy(&attr);
   ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
+
+// Runs body on a thread with a 1 GiB stack, as the interpreter's own.
+void run_on_big_stack(const std::function<void()> &body) {
+  run_on_stack(size_t(1) << 30, body);
 }
 
 std::string repeat(const std::string &s, size_t n) {
@@ -390,6 +395,40 @@ TEST(ParseDeep, NestedCallListsAndWings) {
     EXPECT_EQ(
         parse_and_print(cat({repeat("f(a,", DEEP), "x", repeat(")", DEEP)})),
         cat({repeat("((f a) ", DEEP), "x", repeat(")", DEEP)}));
+  });
+}
+
+// Nesting needs no native stack of its own: 300000 levels of each kind
+// parse on a 1 MiB stack, which a few frames per level would overflow
+// within a few thousand levels.
+constexpr size_t DEEPER = 300000;
+
+TEST(ParseDeep, FlatNativeStack) {
+  struct Nest {
+    std::string open, inner, close; // the text: open^n inner close^n
+    std::string term_open, term_close; // the term: term_open^n x term_close^n
+  };
+  const std::vector<Nest> nests = {
+      {"(", "x", ")", "", ""},
+      {"(a+", "x", ")", "((+ a) ", ")"},
+      {"~(", "x", ")", "(~ ", ")"},
+      {"(x\\", "x", ")", "((\\ x) ", ")"},
+      {"f(", "x", ")", "(f ", ")"},
+      {"f(a,", "x", ")", "((f a) ", ")"},
+      {"a{", "x", "}b", "((({ a) ", ") b)"},
+      {"a{b,", "x", "}c", "((({ a) ((, b) ", ")) c)"},
+      {"f(a,~(b+", "x", "),c)", "(((f a) (~ ((+ b) ", "))) c)"},
+  };
+  run_on_stack(size_t(1) << 20, [&] {
+    for (const Nest &n : nests) {
+      std::string text = cat({repeat(n.open, DEEPER), n.inner, repeat(n.close, DEEPER)});
+      bool unshared = false;
+      // Compared whole, reported by its pattern (the texts run to megabytes).
+      EXPECT_TRUE(parse_and_print(text, &unshared) ==
+                  cat({repeat(n.term_open, DEEPER), "x", repeat(n.term_close, DEEPER)}))
+          << n.open << n.inner << n.close;
+      EXPECT_TRUE(unshared) << n.open;
+    }
   });
 }
 

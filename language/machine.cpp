@@ -72,13 +72,16 @@ inline Node *function_frame_argument(Frame f) {
 
 } // namespace
 
+bool is_lazy_head_byte(uint8_t c) { return lazy_table.lazy[c]; }
+
 Node *enter_alias_spine(Machine &m, Node *d, Node *const *args, int n, bool *call_ready) {
   brem_assert(n >= 1 && n <= 16);
   int k = node_arity(d);
   int extra = k == ARITY_UNKNOWN || k >= n ? 0 : n - k;
   for (int i = 0; i < extra; i++) m.push(FRAME_FUNCTION, args[i], 0);
   int first = n - 1; // index of a1
-  if (k != ARITY_UNKNOWN && k == n - extra && !lazy_table.lazy[atom_chars(d)[0]]) {
+  if (k != ARITY_UNKNOWN && k == n - extra && !lazy_table.lazy[atom_chars(d)[0]] &&
+      atom_chars(d)[0] != '\\') {
     int j = first;
     while (j >= extra && node_is_normal_form(args[j])) j--;
     if (j < extra) {
@@ -157,8 +160,13 @@ void evaluate(Value *out, Value term) {
         bool truth = atom_chars(t)[0] == 'K';
         release_value(t);
         Frame &kept = truth ? y : z;
-        settle_frame(kept);
-        t = kept.saved;
+        if (kept.env) {
+          // The branch is made now, going at once into its first steps.
+          t = enter_body(m, kept.saved, kept.env->values, kept.env->bound);
+          drop_frame(kept);
+        } else {
+          t = kept.saved;
+        }
         drop_frame(truth ? z : y);
         continue;
       }

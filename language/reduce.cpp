@@ -274,13 +274,28 @@ Node *return_to_frame(const Frame &f, Node *v) {
 
 namespace {
 
+// An atom heading a spine whose steps enter_alias_spine may take: a name
+// with the definition or builtin rule, no lazy head, no strict let, and no
+// lambda form (whose body is never a redex of the spine).
+bool strict_spine_head(Node *h) {
+  const uint8_t *text = atom_chars(h);
+  uint8_t c = text[0];
+  if (c == 0 || c == '\n' || c == '(' || c == ' ' || (c >= '0' && c <= '9') || c == ')' ||
+      c == ']' || c == '[' || c == '\\' || is_lazy_head_byte(c))
+    return false;
+  return !(c == '{' && text[1] == 0);
+}
+
+} // namespace
+
 // The body of a definition with its arguments put in (values, bound as for
 // substitute_letters), as the next term. A body that is an over-applied
 // spine of an operator standing for a builtin goes straight into the
 // steps the machine takes on it (enter_alias_spine): only its arguments
 // are substituted, its spine is never made.
 Node *enter_body(Machine &m, Node *body, Node *const values[26], uint32_t bound) {
-  if (is_app(body) && node_arity(body) < 0) {
+  int body_arity = is_app(body) ? node_arity(body) : 1;
+  if (body_arity <= 0) {
     Node *args[16];
     int n = 0;
     Node *h = body;
@@ -291,7 +306,15 @@ Node *enter_body(Machine &m, Node *body, Node *const values[26], uint32_t bound)
     // h is the spine's head unless the spine is longer; it is no variable
     // that the arguments replace.
     if (is_atom(h) && !(node_free_variables(h) & bound)) {
-      if (Node *d = alias_value(h)) {
+      if (body_arity == 0 && strict_spine_head(h)) {
+        // A saturated strict call: its steps go to its first argument
+        // that is no value, or it is reduced (enter_alias_spine with h
+        // standing for itself).
+        Node *sub[16];
+        for (int i = 0; i < n; i++) sub[i] = substitute_letters(args[i], values, bound);
+        return enter_alias_spine(m, h, sub, n, nullptr);
+      }
+      if (Node *d = body_arity < 0 ? alias_value(h) : nullptr) {
         // The arguments beyond d's arity go into function frames, topmost
         // first; one that the values change waits there unmade while no
         // finaliser can run (a discarded branch is then never made).
@@ -315,6 +338,8 @@ Node *enter_body(Machine &m, Node *body, Node *const values[26], uint32_t bound)
   }
   return substitute_letters(body, values, bound);
 }
+
+namespace {
 
 // 1. Builtin: the handler reads its arguments off the call node t.
 Node *call_builtin(Machine &m, BuiltinRegistryEntry *b, Node *t) {

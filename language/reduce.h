@@ -92,6 +92,16 @@ Node *alias_value(Node *h);
 // set. Otherwise the rest is the next term. Built nodes are annotated.
 Node *enter_alias_spine(Machine &m, Node *d, Node *const *args, int n, bool *call_ready);
 
+// The body (kept) of a definition with values put in for the letters of
+// bound, as the next term of the machine: a body that the steps would at
+// once take apart (an over-applied operator standing for a builtin, a
+// saturated strict call) goes into those steps without its spine being
+// made. May push frames onto m.
+Node *enter_body(Machine &m, Node *body, Node *const values[26], uint32_t bound);
+
+// One of the lazy heads & A B C D E F H I J K L N Q R T U V X Z |.
+bool is_lazy_head_byte(uint8_t c);
+
 // True while T has the prelude's meaning: ((T y) v) is (v y).
 bool t_is_reverse_application();
 

@@ -471,7 +471,36 @@ struct SharedApps {
   void reserve(size_t n) {
     if (cells.empty()) cells.assign(n + n / 3 + 1024, 0);
   }
-  Node *find(const Node *f, const Node *x) const {
+  // Nodes to add before the next search, in batches whose cells are
+  // fetched ahead, so that their cache misses overlap.
+  std::vector<Node *> later;
+
+  void add_later(Node *n) {
+    later.push_back(n);
+    if (later.size() >= 4096) add_pending();
+  }
+  void add_pending() {
+    constexpr size_t AHEAD = 16;
+    if (4 * (used + later.size()) > 3 * cells.size()) {
+      for (Node *n : later) add(n);
+      later.clear();
+      return;
+    }
+    size_t m = later.size();
+    for (size_t i = 0; i < m && i < AHEAD; i++)
+      __builtin_prefetch(&cells[home(pair_key(app_fun(later[i]),
+                                              app_arg(later[i])))]);
+    for (size_t i = 0; i < m; i++) {
+      if (i + AHEAD < m) {
+        Node *a = later[i + AHEAD];
+        __builtin_prefetch(&cells[home(pair_key(app_fun(a), app_arg(a)))]);
+      }
+      add(later[i]);
+    }
+    later.clear();
+  }
+  Node *find(const Node *f, const Node *x) {
+    if (!later.empty()) add_pending();
     if (cells.empty()) return nullptr;
     uint64_t key = pair_key(f, x);
     for (size_t i = home(key); cells[i];
@@ -500,10 +529,13 @@ struct SharedApps {
   }
 };
 
-// A shared node with its structural hash.
+// A shared node with its structural hash. It is fresh when the walk made
+// it shared just now for a node reached only through the node above it:
+// no node walked before can have it as a part.
 struct Shared {
   Node *node;
   uint64_t hash;
+  bool fresh = false;
 };
 
 // Original node held more than once -> its shared node (borrowed; the
@@ -578,10 +610,13 @@ Shared share_atom_node(SharedNodes &s, Node *a) {
 }
 
 // (F X) with F ~ F', X ~ X' => the shared (F' X'); n itself when its parts
-// are shared already.
-Shared share_application(SharedNodes &s, Node *n, Shared f, Shared x) {
+// are shared already. held_more tells whether n is reached more than once.
+Shared share_application(SharedNodes &s, Node *n, Shared f, Shared x,
+                         bool held_more) {
   uint64_t h = app_structural_hash(f.hash, x.hash);
-  if (Node *found = s.apps.find(f.node, x.node)) return {found, h};
+  // With a fresh part, no equal node can have been shared before.
+  if (!f.fresh && !x.fresh)
+    if (Node *found = s.apps.find(f.node, x.node)) return {found, h};
   Node *shared;
   if (f.node == app_fun(n) && x.node == app_arg(n)) {
     retain_node(n);
@@ -589,9 +624,9 @@ Shared share_application(SharedNodes &s, Node *n, Shared f, Shared x) {
   } else {
     shared = make_application(copy_value(f.node), copy_value(x.node));
   }
-  s.apps.add(shared);
+  s.apps.add_later(shared);
   note_shared({shared, h});
-  return {shared, h};
+  return {shared, h, !held_more};
 }
 
 // The shared forms of finished nodes, with the hashes of the applications
@@ -600,17 +635,19 @@ Shared share_application(SharedNodes &s, Node *n, Shared f, Shared x) {
 struct SharedStack {
   std::vector<Node *> nodes;
   std::vector<uint64_t> app_hashes;
+  // The low bit of an entry marks a fresh node (nodes are 8-byte aligned).
   void push(Shared x) {
-    nodes.push_back(x.node);
+    nodes.push_back((Node *)((uintptr_t)x.node | (x.fresh ? 1 : 0)));
     if (is_app(x.node)) app_hashes.push_back(x.hash);
   }
   Shared pop() {
-    Node *n = nodes.back();
+    uintptr_t bits = (uintptr_t)nodes.back();
     nodes.pop_back();
+    Node *n = (Node *)(bits & ~uintptr_t(1));
     if (is_atom(n)) return {n, atom_structural_hash(n)};
     uint64_t h = app_hashes.back();
     app_hashes.pop_back();
-    return {n, h};
+    return {n, h, (bits & 1) != 0};
   }
 };
 
@@ -649,7 +686,7 @@ Node *share_term(SharedNodes &s, Node *root) {
         is_atom(app_arg(n)) ? share_atom_node(s, app_arg(n)) : done.pop();
     Shared f = done.pop();
     bool held_more = node_refs(n) > 1;
-    Shared shared = share_application(s, n, f, x);
+    Shared shared = share_application(s, n, f, x, held_more);
     if (held_more) s.seen.add(n, shared);
     done.push(shared);
   }
@@ -668,6 +705,7 @@ void intern_definitions() {
     e.second = copy_value(shared);
   }
   for (auto &e : s.atoms) release_value(e.second.node);
+  s.apps.add_pending();
   for (uint64_t c : s.apps.cells)
     if (c) release_value(SharedApps::node_of(c));
   for (Value v : s.originals) release_value(v);

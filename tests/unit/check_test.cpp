@@ -268,6 +268,22 @@ TEST_F(CheckTest, DefinitionsAreInternedAndAnnotated) {
   EXPECT_TRUE(node_is_annotated(definition("")));
 }
 
+TEST_F(CheckTest, EqualSubtermsAreOneNodeWhereverTheyStand) {
+  // The same subterm under new nodes on both sides, deep in a long chain,
+  // in another definition, and as a whole definition: one node each time.
+  std::string chain = "0";
+  for (int i = 0; i < 2000; i++) chain += "+1";
+  define("1,an\\(zz(yy 3 4)) + (ww(yy 3 4)),bn\\yy 3 4,cn\\" + chain +
+         ",dn\\" + chain + "+2,zz\\x\\x,ww\\x\\x,yy\\x\\y\\x");
+  ASSERT_EQ(compile().kind, "check");
+  Node *a = definition("an"), *b = definition("bn");
+  // an is ((+ (zz Y)) (ww Y)), bn is Y.
+  EXPECT_EQ(app_arg(app_arg(app_fun(a))), b);
+  EXPECT_EQ(app_arg(app_arg(a)), b);
+  // dn is ((+ cn) 2).
+  EXPECT_EQ(app_arg(app_fun(definition("dn"))), definition("cn"));
+}
+
 // ------------------------------------------------------------ taint cleanup
 
 TEST_F(CheckTest, TaintCleanupErasesAndRestores) {

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <poll.h>
 #include <stdio_ext.h>
 #include <string>
@@ -14,10 +13,9 @@
 #include <vector>
 
 #include "bindings/convention.h"
+#include "runtime/write_failure.h"
 
 namespace {
-
-constexpr int STATUS_OUTPUT_FAILED = 128;
 
 // Whether fd is a pipe or socket whose reading end has gone.
 bool reader_gone(int fd) {
@@ -38,18 +36,6 @@ bool output_failed(FILE *s, int *reason) {
   if (!before && !now) return false;
   if (*reason == 0 && reader_gone(fileno(s))) *reason = EPIPE;
   return true;
-}
-
-void write_line(const std::string &line) {
-  const char *p = line.data();
-  size_t n = line.size();
-  while (n > 0) {
-    ssize_t w = ::write(2, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    p += w;
-    n -= (size_t)w;
-  }
 }
 
 std::string stream_name(FILE *s) {
@@ -78,10 +64,7 @@ void check_streams_at_exit() {
     int reason = 0;
     if (!output_failed(s, &reason) || failed) continue;
     failed = true;
-    if (reason == EPIPE) continue;
-    std::string line = "Could not write " + stream_name(s);
-    if (reason != 0) line += std::string(": ") + strerror(reason);
-    write_line(line + ".\n");
+    write_output_failure_line(stream_name(s).c_str(), reason);
   }
   if (failed) _exit(STATUS_OUTPUT_FAILED);
 }

@@ -114,9 +114,10 @@ ByteString escape_bytes(ByteString text) {
 
 void redv_fail_at(const char *code, const char *file, int line) {
   brem_assert(code != nullptr);
-  write_cstring(stdout_stream, "REDVFAIL: ");
-  write_cstring(stdout_stream, code);
-  write_cstring(stdout_stream, "\n");
+  // Whether or not standard output takes the line, the assertion follows.
+  write_cstring_best_effort(stdout_stream, "REDVFAIL: ") &&
+      write_cstring_best_effort(stdout_stream, code) &&
+      write_cstring_best_effort(stdout_stream, "\n");
   assertion_failed(file, line);
 }
 

@@ -20,6 +20,7 @@ A case is a folder. Its files:
   closed      standard descriptors (0, 1, 2) closed when brem starts
   stdout_to   a path that standard output is written to instead (nothing
               is compared then), or "reader-gone": a pipe no one reads
+  stderr_to   the same for the error stream
   timeout     seconds the whole run may take (default: 120); a run that
               takes longer fails, and brem with its process group is killed
 
@@ -70,6 +71,20 @@ def kill_group(proc):
     except subprocess.TimeoutExpired:
         # Something that left the group still holds the pipes.
         proc.wait()
+
+
+def open_sink(spec):
+    """The descriptor a `stdout_to` or `stderr_to` file names: a pipe whose
+    reading end is closed for "reader-gone", the path opened for writing
+    otherwise; subprocess.PIPE (output captured and compared) when empty."""
+    sink = spec.decode().strip()
+    if sink == "reader-gone":
+        reader, writer = os.pipe()
+        os.close(reader)
+        return writer
+    if sink:
+        return os.open(sink, os.O_WRONLY)
+    return subprocess.PIPE
 
 
 def run_case(proc, case, sig, deadline):
@@ -138,24 +153,20 @@ def main():
         deadline = time.monotonic() + time_limit
         # brem leads a process group of its own, so that a runaway run is
         # killed together with whatever it started.
-        sink = read(os.path.join(case, "stdout_to")).decode().strip()
-        if sink == "reader-gone":
-            reader, stdout_target = os.pipe()
-            os.close(reader)
-        elif sink:
-            stdout_target = os.open(sink, os.O_WRONLY)
-        else:
-            stdout_target = subprocess.PIPE
+        stdout_target = open_sink(read(os.path.join(case, "stdout_to")))
+        stderr_target = open_sink(read(os.path.join(case, "stderr_to")))
         proc = subprocess.Popen([os.fsencode(brem)] + argv, cwd=work,
                                 stdin=subprocess.PIPE, stdout=stdout_target,
-                                stderr=subprocess.PIPE,
+                                stderr=stderr_target,
                                 preexec_fn=prepare_child,
                                 start_new_session=True)
-        if sink:
-            os.close(stdout_target)
+        for target in (stdout_target, stderr_target):
+            if target != subprocess.PIPE:
+                os.close(target)
         try:
             out, err = run_case(proc, case, sig, deadline)
             out = out or b""
+            err = err or b""
         except subprocess.TimeoutExpired:
             kill_group(proc)
             sys.stdout.write(f"FAIL {os.path.basename(case)}\n"

@@ -6,7 +6,9 @@
 // and terms never recurse natively, but an evaluation can start another one
 // inside it: load and road evaluate the text they compile, a dying todo
 // pair evaluates its finaliser, and such a program may nest them as deep as
-// it likes. main waits for that thread and returns its status, so the
+// it likes. The thread records its stack's bounds first, and each
+// evaluation checks the room left against them (runtime/stack_guard.h), so
+// nesting too deep ends as running out of memory does. main waits for that thread and returns its status, so the
 // exit-time destruction of the global tables follows as for any return
 // from main.
 #include <cerrno>
@@ -24,6 +26,7 @@
 #include "runtime/oom.h"
 #include "runtime/report.h"
 #include "runtime/s.h"
+#include "runtime/stack_guard.h"
 #include "runtime/text.h"
 
 namespace {
@@ -91,6 +94,7 @@ int entry(int argc, char **argv) {
 
 void *entry_thread(void *p) {
   EntryArgs *a = (EntryArgs *)p;
+  record_native_stack_bounds();
   a->status = entry(a->argc, a->argv);
   return nullptr;
 }

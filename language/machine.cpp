@@ -11,6 +11,7 @@
 #include "language/reduce.h"
 #include "runtime/annotate.h"
 #include "runtime/map.h"
+#include "runtime/stack_guard.h"
 
 volatile sig_atomic_t interrupt_pending = 0;
 uint64_t machine_steps = 0;
@@ -137,6 +138,9 @@ Node *replace_spine_head(Machine &m, Node *t, Node *d, bool *call_ready) {
 void evaluate(Value *out, Value term) {
   brem_assert(out != nullptr);
   brem_assert(term != nullptr);
+  // Evaluations nest on the native stack (load, road, markers, finalisers,
+  // shut): each needs room for one more nested step.
+  guard_native_stack();
   // The definitions may have changed since the last evaluation.
   name_table_epoch++;
   Machine m;

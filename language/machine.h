@@ -4,7 +4,8 @@
 // continuation lives on the heap (a growable stack owned by one evaluate
 // call), never on the native stack, so evaluation depth is bounded only by
 // memory. Nested evaluations (finalisers, load and road, place markers,
-// the interrupt's shut) run a machine of their own to completion.
+// the interrupt's shut) run a machine of their own to completion; each
+// evaluation first checks the native stack left (runtime/stack_guard.h).
 //
 // Frames, as the step rules describe them:
 //   function frame ((B k) (T y)): the function part is being evaluated; its
@@ -22,6 +23,8 @@
 #include "runtime/node.h"
 
 // Evaluates the closed term (consumed) and writes its normal form to *out.
+// Ends the process as out of memory when the native stack has too little
+// room left for another nested evaluation.
 void evaluate(Value *out, Value term);
 
 // Machine steps taken so far in this process (for the benchmarks).

@@ -32,7 +32,10 @@ bool large_block_never_fits(uint64_t n) {
   return n > memory;
 }
 
-void out_of_memory() {
+// No address-sanitizer code here: before a call that never returns it
+// clears the marks of the whole stack in use, and only warns instead when
+// that is the deep native stack of nested evaluations.
+__attribute__((no_sanitize_address)) void out_of_memory() {
   // Buffered program output is kept where the streams can still write it;
   // fflush allocates nothing for a stream that already has its buffer.
   fflush(nullptr);

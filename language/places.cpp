@@ -6,33 +6,19 @@
 // the place record ((((U line) [name]) [shown x]) x'), a function value
 // that hands a selector the pairs (line, name) and (text, x').
 //
-// The walk rebuilds every application bottom-up on an explicit stack. Its
-// stacks are local: evaluating a marker may run load or road, which wrap
-// the places of the text they compile.
+// The walk is the rebuild walk of rebuild.h, which rebuilds every
+// application bottom-up. Evaluating a marker may run load or road, which
+// wrap the places of the text they compile: a walk inside the walk, which
+// the shared stacks allow.
 #include <vector>
 
 #include "kinds/show.h"
 #include "language/machine.h"
+#include "language/rebuild.h"
 #include "language/rewrite.h"
 #include "language/run.h"
 #include "runtime/annotate.h"
 #include "runtime/text.h"
-
-namespace {
-enum WrapOp : uint8_t {
-  WRAP_VISIT,
-  WRAP_APP,    // pop x', f'; push (f' x')
-  WRAP_MARKER, // pop x'; push the value of x' or the place record
-};
-// A node and its step in one word (nodes are 8-byte aligned), so a deep
-// term costs one word per pending step.
-struct WrapItem {
-  uintptr_t bits;
-  WrapItem(Node *n, WrapOp op) : bits((uintptr_t)n | op) {}
-  Node *node() const { return (Node *)(bits & ~uintptr_t(7)); }
-  WrapOp op() const { return (WrapOp)(bits & 7); }
-};
-} // namespace
 
 static inline bool is_place_marker(const Node *t) {
   // (m x), m an atom beginning with the backquote.
@@ -72,66 +58,57 @@ static Value wrap_marker(const ByteString &name, Node *marker, Value x_new,
   return make_application(record, x_new);
 }
 
+namespace {
+// Every application node is rebuilt; a marker's part x is rewritten
+// before the marker is replaced.
+struct WrapStep {
+  ByteString name; // kept by the caller
+  Node *term;      // the subterm walked
+  bool at_tail;    // term is the body after the leading lambdas
+  enum : uint8_t {
+    APP = 1, // (f x) -> (f' x')
+    MARKER,  // pop x'; push the value of x' or the place record
+  };
+
+  void visit(RebuildWalk &w, Node *t) {
+    if (is_atom(t)) {
+      w.give(copy_value(t));
+    } else if (is_place_marker(t)) {
+      w.then(t, MARKER);
+      w.visit(app_arg(t));
+    } else {
+      // Atom parts stand for themselves and are read at APP.
+      w.visit_application_parts(t, APP);
+    }
+  }
+
+  void finish(RebuildWalk &w, Node *t, uint8_t op) {
+    if (op == APP) {
+      Node *x = w.take_part(app_arg(t));
+      Node *f = w.take_part(app_fun(t));
+      w.give(make_application(f, x));
+      return;
+    }
+    Node *x = w.take();
+    bool evaluated = false;
+    Value r = wrap_marker(name, t, x, &evaluated);
+    if (evaluated && at_tail && t == term && binder_kind_of(r) == 'u') {
+      // v -> ((B I) v): applied, it gives (I (v y)), that is (v y).
+      r = make_application(
+          make_application(make_atom_value("B"), make_atom_value("I")), r);
+    }
+    w.give(r);
+  }
+};
+} // namespace
+
 // wrap_places of one subterm. When at_tail is set the subterm is the body
 // after a definition's leading lambdas: a marker there whose value is a
 // lambda form comes out as ((B I) value), so the lambda does not add to
 // the definition's arity that its text gave it.
 static Value wrap_subterm(const ByteString &name, Node *term, bool at_tail) {
-  std::vector<WrapItem> work;
-  std::vector<Node *> results;
-  work.push_back({term, WRAP_VISIT});
-  while (!work.empty()) {
-    WrapItem item = work.back();
-    work.pop_back();
-    Node *t = item.node();
-    switch (item.op()) {
-    case WRAP_VISIT:
-      if (is_atom(t)) {
-        results.push_back(copy_value(t));
-      } else if (is_place_marker(t)) {
-        work.push_back({t, WRAP_MARKER});
-        work.push_back({app_arg(t), WRAP_VISIT});
-      } else {
-        // Atom parts stand for themselves and are read at WRAP_APP.
-        work.push_back({t, WRAP_APP});
-        if (is_app(app_arg(t))) work.push_back({app_arg(t), WRAP_VISIT});
-        if (is_app(app_fun(t))) work.push_back({app_fun(t), WRAP_VISIT});
-      }
-      break;
-    case WRAP_APP: {
-      Node *x, *f;
-      if (is_atom(app_arg(t))) {
-        x = copy_value(app_arg(t));
-      } else {
-        x = results.back();
-        results.pop_back();
-      }
-      if (is_atom(app_fun(t))) {
-        f = copy_value(app_fun(t));
-      } else {
-        f = results.back();
-        results.pop_back();
-      }
-      results.push_back(make_application(f, x));
-      break;
-    }
-    case WRAP_MARKER: {
-      Node *x = results.back();
-      results.pop_back();
-      bool evaluated = false;
-      Value r = wrap_marker(name, t, x, &evaluated);
-      if (evaluated && at_tail && t == term && binder_kind_of(r) == 'u') {
-        // v -> ((B I) v): applied, it gives (I (v y)), that is (v y).
-        r = make_application(
-            make_application(make_atom_value("B"), make_atom_value("I")), r);
-      }
-      results.push_back(r);
-      break;
-    }
-    }
-  }
-  brem_assert(results.size() == 1);
-  return results.back();
+  WrapStep step{name, term, at_tail};
+  return rebuild_term(term, step);
 }
 
 Value wrap_places(ByteString name, Value term) {

@@ -1,18 +1,19 @@
 // rewrite.cpp - binder forms, substitution, renaming, pair binders, place
 // marker numbering and finaliser removal; see rewrite.h.
 //
-// Every walk below works on an explicit stack of work items and a stack of
-// finished results, in the order the recursive definition would visit the
-// nodes, so the results (node sharing included) are those of the recursive
-// definitions while the native stack stays flat. The stacks are static and
-// used above the base each call found, so a nested call (none happens
-// today) would still be safe; results are popped in reverse push order.
+// The rewrites that copy a term bottom-up (substitute, rename_binder,
+// expand_pair_binders, defuse_todo) are steps of the one rebuild walk of
+// rebuild.h: it visits the nodes in the order the recursive definition
+// would, so the results (node sharing included) are those of the recursive
+// definitions while the native stack stays flat. Each step struct below
+// says which nodes its pass shares and which it rebuilds.
 #include "language/rewrite.h"
 
 #include <cstring>
 #include <vector>
 
 #include "language/names.h"
+#include "language/rebuild.h"
 #include "runtime/annotate.h"
 
 // ------------------------------------------------------------ shapes
@@ -64,21 +65,80 @@ static Value atom_of_letter(uint8_t letter) {
 // ------------------------------------------------------------ substitute
 
 namespace {
-enum SubstOp : uint8_t {
-  SUBST_VISIT,      // substitute into node
-  SUBST_APP,        // pop x', f'; push (f' x')
-  SUBST_LAMBDA,     // pop b'; push ((\ y) b') sharing (\ y)
-  SUBST_LET,        // pop b', e'; push ((({ y) e') b') sharing ({ y)
-  SUBST_LET_KEEP,   // pop e'; push ((({ y) e') b) sharing ({ y) and b
-};
-struct SubstItem {
-  Node *node;
-  SubstOp op;
+// Nodes in which the letter is not free are shared, and so are the binder
+// heads (\ y) and ({ y) of the forms rebuilt.
+struct SubstituteStep {
+  Node *value;
+  uint8_t letter;
+  uint32_t bit;
+  enum : uint8_t {
+    APP = 1,  // pop x', f'; push (f' x')
+    LAMBDA,   // pop b'; push ((\ y) b') sharing (\ y)
+    LET,      // pop b', e'; push ((({ y) e') b') sharing ({ y)
+    LET_KEEP, // pop e'; push ((({ y) e') b) sharing ({ y) and b
+  };
+
+  void visit(RebuildWalk &w, Node *t) {
+    if (!(free_set_of(t) & bit)) {
+      w.give(copy_value(t));
+      return;
+    }
+    char kind = binder_kind_of(t);
+    if (kind == 'u') {
+      // ((\ y) b) -> ((\ y) b[c:=v])
+      w.then(t, LAMBDA);
+      w.visit(app_arg(t));
+    } else if (kind == 'i') {
+      Node *let_head = app_fun(t); // (({ y) e)
+      Node *binder = app_arg(app_fun(let_head));
+      if (binder_first_byte(binder) == letter) {
+        // ((({ c) e) b) -> ((({ c) e[c:=v]) b): the body sees its own c.
+        w.then(t, LET_KEEP);
+      } else {
+        // ((({ y) e) b) -> ((({ y) e[c:=v]) b[c:=v])
+        w.then(t, LET);
+        w.visit(app_arg(t));
+      }
+      w.visit(app_arg(let_head));
+    } else if (zits_data(t)) {
+      w.give(copy_value(t));
+    } else if (is_atom(t)) {
+      // c -> v
+      w.give(copy_value(value));
+    } else {
+      // (f x) -> (f[c:=v] x[c:=v])
+      w.visit_parts(t, APP);
+    }
+  }
+
+  void finish(RebuildWalk &w, Node *t, uint8_t op) {
+    switch (op) {
+    case APP:
+      w.give_application();
+      break;
+    case LAMBDA: {
+      Node *b = w.take();
+      w.give(make_application(copy_value(app_fun(t)), b));
+      break;
+    }
+    case LET: {
+      Node *b = w.take();
+      Node *e = w.take();
+      Node *let_binder = app_fun(app_fun(t)); // ({ y)
+      w.give(make_application(make_application(copy_value(let_binder), e), b));
+      break;
+    }
+    case LET_KEEP: {
+      Node *e = w.take();
+      Node *let_binder = app_fun(app_fun(t)); // ({ y)
+      w.give(make_application(make_application(copy_value(let_binder), e),
+                              copy_value(app_arg(t))));
+      break;
+    }
+    }
+  }
 };
 } // namespace
-
-static std::vector<SubstItem> subst_work;
-static std::vector<Node *> subst_results;
 
 Value substitute(Value term, Value value, uint8_t letter) {
   brem_assert(term != nullptr && value != nullptr);
@@ -89,87 +149,8 @@ Value substitute(Value term, Value value, uint8_t letter) {
     release_value(value);
     return term;
   }
-  const size_t work_base = subst_work.size();
-  const size_t result_base = subst_results.size();
-  subst_work.push_back({term, SUBST_VISIT});
-  while (subst_work.size() > work_base) {
-    SubstItem item = subst_work.back();
-    subst_work.pop_back();
-    Node *t = item.node;
-    switch (item.op) {
-    case SUBST_VISIT: {
-      if (!(free_set_of(t) & bit)) {
-        subst_results.push_back(copy_value(t));
-        break;
-      }
-      char kind = binder_kind_of(t);
-      if (kind == 'u') {
-        // ((\ y) b) -> ((\ y) b[c:=v])
-        subst_work.push_back({t, SUBST_LAMBDA});
-        subst_work.push_back({app_arg(t), SUBST_VISIT});
-      } else if (kind == 'i') {
-        Node *let_head = app_fun(t);           // (({ y) e)
-        Node *binder = app_arg(app_fun(let_head));
-        if (binder_first_byte(binder) == letter) {
-          // ((({ c) e) b) -> ((({ c) e[c:=v]) b): the body sees its own c.
-          subst_work.push_back({t, SUBST_LET_KEEP});
-        } else {
-          // ((({ y) e) b) -> ((({ y) e[c:=v]) b[c:=v])
-          subst_work.push_back({t, SUBST_LET});
-          subst_work.push_back({app_arg(t), SUBST_VISIT});
-        }
-        subst_work.push_back({app_arg(let_head), SUBST_VISIT});
-      } else if (zits_data(t)) {
-        subst_results.push_back(copy_value(t));
-      } else if (is_atom(t)) {
-        // c -> v
-        subst_results.push_back(copy_value(value));
-      } else {
-        // (f x) -> (f[c:=v] x[c:=v])
-        subst_work.push_back({t, SUBST_APP});
-        subst_work.push_back({app_arg(t), SUBST_VISIT});
-        subst_work.push_back({app_fun(t), SUBST_VISIT});
-      }
-      break;
-    }
-    case SUBST_APP: {
-      Node *x = subst_results.back();
-      subst_results.pop_back();
-      Node *f = subst_results.back();
-      subst_results.pop_back();
-      subst_results.push_back(make_application(f, x));
-      break;
-    }
-    case SUBST_LAMBDA: {
-      Node *b = subst_results.back();
-      subst_results.pop_back();
-      subst_results.push_back(make_application(copy_value(app_fun(t)), b));
-      break;
-    }
-    case SUBST_LET: {
-      Node *b = subst_results.back();
-      subst_results.pop_back();
-      Node *e = subst_results.back();
-      subst_results.pop_back();
-      Node *let_binder = app_fun(app_fun(t)); // ({ y)
-      subst_results.push_back(make_application(
-          make_application(copy_value(let_binder), e), b));
-      break;
-    }
-    case SUBST_LET_KEEP: {
-      Node *e = subst_results.back();
-      subst_results.pop_back();
-      Node *let_binder = app_fun(app_fun(t)); // ({ y)
-      subst_results.push_back(
-          make_application(make_application(copy_value(let_binder), e),
-                           copy_value(app_arg(t))));
-      break;
-    }
-    }
-  }
-  brem_assert(subst_results.size() == result_base + 1);
-  Node *result = subst_results.back();
-  subst_results.pop_back();
+  SubstituteStep step{value, letter, bit};
+  Node *result = rebuild_term(term, step);
   release_value(term);
   release_value(value);
   return result;
@@ -256,42 +237,6 @@ Value substitute_letters(Node *term, Node *const values[26], uint32_t letters) {
 
 // ------------------------------------------------------------ rename_binder
 
-namespace {
-enum RebuildOp : uint8_t {
-  REBUILD_VISIT,
-  REBUILD_APP,    // pop x', f'; push (f' x')
-  REBUILD_LAMBDA, // pop b'; push ((\ y') b')
-  REBUILD_LET,    // pop b', e'; push ((({ y') e') b')
-};
-// A node and its step in one word: nodes are 8-byte aligned, so the step
-// goes in the low bits and a deep term costs one word per pending step.
-struct RebuildItem {
-  uintptr_t bits;
-  RebuildItem(Node *n, RebuildOp op) : bits((uintptr_t)n | op) {}
-  Node *node() const { return (Node *)(bits & ~uintptr_t(7)); }
-  RebuildOp op() const { return (RebuildOp)(bits & 7); }
-};
-} // namespace
-
-static std::vector<RebuildItem> rebuild_work;
-static std::vector<Node *> rebuild_results;
-
-// After an outermost walk, gives back what a deep term made the stacks
-// hold, so that one long definition does not keep it for the run.
-static void trim_rebuild_stacks() {
-  constexpr size_t KEEP = 1 << 14;
-  if (rebuild_work.empty() && rebuild_work.capacity() > KEEP)
-    std::vector<RebuildItem>().swap(rebuild_work);
-  if (rebuild_results.empty() && rebuild_results.capacity() > KEEP)
-    std::vector<Node *>().swap(rebuild_results);
-}
-
-static inline Node *pop_rebuilt() {
-  Node *n = rebuild_results.back();
-  rebuild_results.pop_back();
-  return n;
-}
-
 // The key of a binder met while renaming: normalize_name of a definable
 // name, and the binder itself when it is already a key ("+" left by an
 // earlier renaming of the same definition, which normalised "[+]").
@@ -312,71 +257,66 @@ static Value renamed_binder(Node *binder, const ByteString &name,
   return atom_of_bytes(key);
 }
 
-Value rename_binder(Value term, ByteString name, uint8_t letter) {
-  brem_assert(term != nullptr);
-  brem_assert(letter >= 'a' && letter <= 'z');
-  require_global_name(share_bytes(name));
-  const size_t work_base = rebuild_work.size();
-  const size_t result_base = rebuild_results.size();
-  rebuild_work.push_back({term, REBUILD_VISIT});
-  while (rebuild_work.size() > work_base) {
-    RebuildItem item = rebuild_work.back();
-    rebuild_work.pop_back();
-    Node *t = item.node();
-    switch (item.op()) {
-    case REBUILD_VISIT: {
-      if (is_atom(t)) {
-        // An atom named name becomes the letter; any other atom stays.
-        rebuild_results.push_back(atom_text_equals(t, name)
-                                      ? atom_of_letter(letter)
-                                      : copy_value(t));
-        break;
-      }
-      char kind = binder_kind_of(t);
-      if (kind == 'i') {
-        // ((({ y) e) b) -> ((({ y') e') b')
-        rebuild_work.push_back({t, REBUILD_LET});
-        rebuild_work.push_back({app_arg(t), REBUILD_VISIT});
-        rebuild_work.push_back({app_arg(app_fun(t)), REBUILD_VISIT});
-      } else if (kind == 'u') {
-        // ((\ y) b) -> ((\ y') b')
-        rebuild_work.push_back({t, REBUILD_LAMBDA});
-        rebuild_work.push_back({app_arg(t), REBUILD_VISIT});
-      } else {
-        // (f x) -> (f' x')
-        rebuild_work.push_back({t, REBUILD_APP});
-        rebuild_work.push_back({app_arg(t), REBUILD_VISIT});
-        rebuild_work.push_back({app_fun(t), REBUILD_VISIT});
-      }
-      break;
+namespace {
+// Every application node is rebuilt, its binder forms with new "\" and
+// "{" atoms and renamed binders.
+struct RenameStep {
+  ByteString name; // kept by the caller
+  uint8_t letter;
+  enum : uint8_t { APP = 1, LAMBDA, LET };
+
+  void visit(RebuildWalk &w, Node *t) {
+    if (is_atom(t)) {
+      // An atom named name becomes the letter; any other atom stays.
+      w.give(atom_text_equals(t, name) ? atom_of_letter(letter) : copy_value(t));
+      return;
     }
-    case REBUILD_APP: {
-      Node *x = pop_rebuilt();
-      Node *f = pop_rebuilt();
-      rebuild_results.push_back(make_application(f, x));
-      break;
+    char kind = binder_kind_of(t);
+    if (kind == 'i') {
+      // ((({ y) e) b) -> ((({ y') e') b')
+      w.then(t, LET);
+      w.visit(app_arg(t));
+      w.visit(app_arg(app_fun(t)));
+    } else if (kind == 'u') {
+      // ((\ y) b) -> ((\ y') b')
+      w.then(t, LAMBDA);
+      w.visit(app_arg(t));
+    } else {
+      // (f x) -> (f' x')
+      w.visit_parts(t, APP);
     }
-    case REBUILD_LAMBDA: {
-      Node *b = pop_rebuilt();
+  }
+
+  void finish(RebuildWalk &w, Node *t, uint8_t op) {
+    switch (op) {
+    case APP:
+      w.give_application();
+      break;
+    case LAMBDA: {
+      Node *b = w.take();
       Value y = renamed_binder(app_arg(app_fun(t)), name, letter);
-      rebuild_results.push_back(make_application(
-          make_application(make_atom_value("\\"), y), b));
+      w.give(make_application(make_application(make_atom_value("\\"), y), b));
       break;
     }
-    case REBUILD_LET: {
-      Node *b = pop_rebuilt();
-      Node *e = pop_rebuilt();
+    case LET: {
+      Node *b = w.take();
+      Node *e = w.take();
       Value y = renamed_binder(app_arg(app_fun(app_fun(t))), name, letter);
-      rebuild_results.push_back(make_application(
-          make_application(make_application(make_atom_value("{"), y), e),
-          b));
+      w.give(make_application(
+          make_application(make_application(make_atom_value("{"), y), e), b));
       break;
     }
     }
   }
-  brem_assert(rebuild_results.size() == result_base + 1);
-  Node *result = pop_rebuilt();
-  trim_rebuild_stacks();
+};
+} // namespace
+
+Value rename_binder(Value term, ByteString name, uint8_t letter) {
+  brem_assert(term != nullptr);
+  brem_assert(letter >= 'a' && letter <= 'z');
+  require_global_name(share_bytes(name));
+  RenameStep step{name, letter};
+  Node *result = rebuild_term(term, step);
   release_value(term);
   release_bytes(name);
   return result;
@@ -432,34 +372,29 @@ static Value expand_one_pair(Value r) {
   return result;
 }
 
+namespace {
+// Every application node is rebuilt, then tested for a pair binder.
+struct PairStep {
+  enum : uint8_t { APP = 1 };
+  void visit(RebuildWalk &w, Node *t) {
+    if (is_atom(t))
+      w.give(copy_value(t));
+    else
+      w.visit_parts(t, APP);
+  }
+  void finish(RebuildWalk &w, Node *, uint8_t) {
+    // (f x) -> (f' x'), then the pair test on the new node.
+    Node *x = w.take();
+    Node *f = w.take();
+    w.give(expand_one_pair(make_application(f, x)));
+  }
+};
+} // namespace
+
 Value expand_pair_binders(Value term) {
   brem_assert(term != nullptr);
-  const size_t work_base = rebuild_work.size();
-  const size_t result_base = rebuild_results.size();
-  rebuild_work.push_back({term, REBUILD_VISIT});
-  while (rebuild_work.size() > work_base) {
-    RebuildItem item = rebuild_work.back();
-    rebuild_work.pop_back();
-    Node *t = item.node();
-    if (item.op() == REBUILD_VISIT) {
-      if (is_atom(t)) {
-        rebuild_results.push_back(copy_value(t));
-      } else {
-        rebuild_work.push_back({t, REBUILD_APP});
-        rebuild_work.push_back({app_arg(t), REBUILD_VISIT});
-        rebuild_work.push_back({app_fun(t), REBUILD_VISIT});
-      }
-      continue;
-    }
-    brem_assert(item.op() == REBUILD_APP);
-    // (f x) -> (f' x'), then the pair test on the new node.
-    Node *x = pop_rebuilt();
-    Node *f = pop_rebuilt();
-    rebuild_results.push_back(expand_one_pair(make_application(f, x)));
-  }
-  brem_assert(rebuild_results.size() == result_base + 1);
-  Node *result = pop_rebuilt();
-  trim_rebuild_stacks();
+  PairStep step;
+  Node *result = rebuild_term(term, step);
   release_value(term);
   return result;
 }
@@ -497,42 +432,39 @@ static inline bool is_pending_finaliser(const Node *t) {
          is_exact_atom(app_fun(app_fun(t)), "todo");
 }
 
-Value defuse_todo(Value value) {
-  brem_assert(value != nullptr);
-  const size_t work_base = rebuild_work.size();
-  const size_t result_base = rebuild_results.size();
-  rebuild_work.push_back({value, REBUILD_VISIT});
-  while (rebuild_work.size() > work_base) {
-    RebuildItem item = rebuild_work.back();
-    rebuild_work.pop_back();
-    Node *t = item.node();
-    if (item.op() == REBUILD_VISIT) {
-      if (is_atom(t)) {
-        rebuild_results.push_back(copy_value(t));
-      } else if (is_pending_finaliser(t)) {
-        // ((todo X) Y) -> Z
-        rebuild_results.push_back(make_atom_value("Z"));
-      } else {
-        rebuild_work.push_back({t, REBUILD_APP});
-        rebuild_work.push_back({app_arg(t), REBUILD_VISIT});
-        rebuild_work.push_back({app_fun(t), REBUILD_VISIT});
-      }
-      continue;
+namespace {
+// A node none of whose parts changes is shared.
+struct DefuseStep {
+  enum : uint8_t { APP = 1 };
+  void visit(RebuildWalk &w, Node *t) {
+    if (is_atom(t)) {
+      w.give(copy_value(t));
+    } else if (is_pending_finaliser(t)) {
+      // ((todo X) Y) -> Z
+      w.give(make_atom_value("Z"));
+    } else {
+      w.visit_parts(t, APP);
     }
-    brem_assert(item.op() == REBUILD_APP);
-    Node *x = pop_rebuilt();
-    Node *f = pop_rebuilt();
+  }
+  void finish(RebuildWalk &w, Node *t, uint8_t) {
+    Node *x = w.take();
+    Node *f = w.take();
     if (f == app_fun(t) && x == app_arg(t)) {
       // Nothing changed below: share the node itself.
       release_value(f);
       release_value(x);
-      rebuild_results.push_back(copy_value(t));
+      w.give(copy_value(t));
     } else {
-      rebuild_results.push_back(make_application(f, x));
+      w.give(make_application(f, x));
     }
   }
-  brem_assert(rebuild_results.size() == result_base + 1);
-  Node *result = pop_rebuilt();
+};
+} // namespace
+
+Value defuse_todo(Value value) {
+  brem_assert(value != nullptr);
+  DefuseStep step;
+  Node *result = rebuild_term(value, step);
   release_value(value);
   return result;
 }

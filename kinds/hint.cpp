@@ -115,18 +115,6 @@ Value atom_from(const uint8_t *p, int64_t n) {
   return a;
 }
 
-// Writes the digits of v, most significant first; returns their number.
-int put_u64(uint64_t v, uint8_t *out) {
-  uint8_t tmp[20];
-  int n = 0;
-  do {
-    tmp[n++] = (uint8_t)('0' + v % 10);
-    v /= 10;
-  } while (v);
-  for (int i = 0; i < n; i++) out[i] = tmp[n - 1 - i];
-  return n;
-}
-
 Value small_atom(bool neg, uint64_t mag) {
   if (mag < (uint64_t)SMALL_INT_BOUND) {
     Node *a = make_small_int_atom(neg ? -(int64_t)mag : (int64_t)mag);
@@ -136,7 +124,7 @@ Value small_atom(bool neg, uint64_t mag) {
   uint8_t buf[24];
   int n = 0;
   if (neg && mag) buf[n++] = '0';
-  n += put_u64(mag, buf + n);
+  n += dec_put_u64(mag, buf + n);
   return atom_from(buf, n);
 }
 

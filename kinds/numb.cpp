@@ -20,6 +20,7 @@
 
 #include "kinds/decimal.h"
 #include "kinds/hint.h"
+#include "kinds/limbs.h"
 #include "kinds/number.h"
 #include "kinds/real.h"
 #include "runtime/oom.h"
@@ -139,193 +140,6 @@ static Limbs interleave(const Limbs &even, const Limbs &odd) {
   }
   limbs_trim(r);
   return r;
-}
-
-// ---------------------------------------------------------------- division
-// Binary long division: Knuth's algorithm D, and Burnikel-Ziegler recursion
-// once divisor and quotient are both long.
-
-// q = a / d (n limbs; q may alias a); returns a mod d.
-static uint64_t bdiv_1(uint64_t *q, const uint64_t *a, size_t n, uint64_t d) {
-  u128 r = 0;
-  for (size_t i = n; i-- > 0;) {
-    u128 num = (r << 64) | a[i];
-    q[i] = (uint64_t)(num / d);
-    r = num % d;
-  }
-  return (uint64_t)r;
-}
-
-// b of at least two limbs, a >= b.
-static void bdiv_knuth(const Limbs &a, const Limbs &b, Limbs *q, Limbs *r) {
-  size_t n = b.size(), an = a.size();
-  brem_assert(n >= 2 && an >= n);
-  size_t m = an - n;
-  int s = __builtin_clzll(b.back());
-  // Normalise: v = b 2^s has its top bit set; u = a 2^s, one limb longer.
-  Limbs v(n), u(an + 1, 0);
-  for (size_t i = 0; i < n; i++)
-    v[i] = (b[i] << s) | ((s && i) ? b[i - 1] >> (64 - s) : 0);
-  for (size_t i = 0; i < an; i++)
-    u[i] = (a[i] << s) | ((s && i) ? a[i - 1] >> (64 - s) : 0);
-  u[an] = s ? a[an - 1] >> (64 - s) : 0;
-  Limbs qq(m + 1, 0);
-  uint64_t vt = v[n - 1], vs = v[n - 2];
-  for (size_t j = m + 1; j-- > 0;) {
-    // Estimate the quotient limb from the top two limbs of the remainder.
-    u128 num = ((u128)u[j + n] << 64) | u[j + n - 1];
-    u128 qhat = num / vt, rhat = num % vt;
-    while ((qhat >> 64) || qhat * vs > ((rhat << 64) | u[j + n - 2])) {
-      qhat--;
-      rhat += vt;
-      if (rhat >> 64) break;
-    }
-    uint64_t br = limbs_submul_1<B2>(u.data() + j, v.data(), n, (uint64_t)qhat);
-    if (u[j + n] < br) {
-      // One too large: add the divisor back once.
-      qhat--;
-      uint64_t c = limbs_add_n<B2>(u.data() + j, u.data() + j, v.data(), n);
-      brem_assert((uint64_t)(u[j + n] + c - br) == 0);
-      u[j + n] = 0;
-    } else {
-      u[j + n] -= br;
-      brem_assert(u[j + n] == 0);
-    }
-    qq[j] = (uint64_t)qhat;
-  }
-  if (q) {
-    limbs_trim(qq);
-    *q = std::move(qq);
-  }
-  if (r) {
-    u.resize(n);
-    limbs_trim(u);
-    *r = bin_shift_right(u, s);
-  }
-}
-
-static void bdiv_small(const Limbs &a, const Limbs &b, Limbs *q, Limbs *r) {
-  brem_assert(!b.empty());
-  if (limbs_compare(a, b) < 0) {
-    if (q) q->clear();
-    if (r) *r = a;
-    return;
-  }
-  if (b.size() == 1) {
-    Limbs qq(a.size());
-    uint64_t rem = bdiv_1(qq.data(), a.data(), a.size(), b[0]);
-    if (q) {
-      limbs_trim(qq);
-      *q = std::move(qq);
-    }
-    if (r) {
-      r->clear();
-      if (rem) r->push_back(rem);
-    }
-    return;
-  }
-  bdiv_knuth(a, b, q, r);
-}
-
-// Divisors of at least this many limbs divide recursively.
-static constexpr size_t BZ_THRESHOLD = 60;
-
-static Limbs limb_slice(const Limbs &a, size_t lo, size_t n) {
-  Limbs r;
-  if (lo < a.size()) {
-    size_t hi = lo + n < a.size() ? lo + n : a.size();
-    r.assign(a.begin() + (ptrdiff_t)lo, a.begin() + (ptrdiff_t)hi);
-  }
-  limbs_trim(r);
-  return r;
-}
-
-// hi 2^(64 k) + lo, lo below 2^(64 k).
-static Limbs limb_join(const Limbs &hi, size_t k, const Limbs &lo) {
-  if (hi.empty()) return lo;
-  Limbs r(k + hi.size(), 0);
-  for (size_t i = 0; i < lo.size(); i++) r[i] = lo[i];
-  for (size_t i = 0; i < hi.size(); i++) r[k + i] = hi[i];
-  return r;
-}
-
-static void bdiv_2n_1n(const Limbs &a, const Limbs &b, size_t n, Limbs &q,
-                       Limbs &r);
-
-// a (3 halves of h = n / 2 limbs, below b 2^(64 h)) by b = [b1 b2] of n
-// limbs, top bit set: q below 2^(64 h), r below b.
-static void bdiv_3n_2n(const Limbs &a, const Limbs &b, size_t n, Limbs &q,
-                       Limbs &r) {
-  size_t h = n / 2;
-  Limbs a12 = limb_slice(a, h, 2 * h), a3 = limb_slice(a, 0, h);
-  Limbs b1 = limb_slice(b, h, h), b2 = limb_slice(b, 0, h);
-  Limbs r1;
-  if (limbs_compare(limb_slice(a, 2 * h, h), b1) < 0) {
-    bdiv_2n_1n(a12, b1, h, q, r1);
-  } else {
-    // q = 2^(64 h) - 1; r1 = a12 - q b1 = a12 - b1 2^(64 h) + b1.
-    q.assign(h, ~(uint64_t)0);
-    r1 = limbs_difference<B2>(limbs_sum<B2>(a12, b1), limb_join(b1, h, Limbs()));
-  }
-  Limbs dd = limbs_product<B2>(q, b2);
-  Limbs rr = limb_join(r1, h, a3);
-  // rr - dd may be negative: step q down until it is not (twice at most).
-  while (limbs_compare(rr, dd) < 0) {
-    q = limbs_difference<B2>(q, Limbs{1});
-    rr = limbs_sum<B2>(rr, b);
-  }
-  r = limbs_difference<B2>(rr, dd);
-}
-
-// a below b 2^(64 n) by b of n limbs, top bit set.
-static void bdiv_2n_1n(const Limbs &a, const Limbs &b, size_t n, Limbs &q,
-                       Limbs &r) {
-  if (n % 2 == 1 || n < BZ_THRESHOLD) {
-    bdiv_small(a, b, &q, &r);
-    return;
-  }
-  size_t h = n / 2;
-  Limbs q1, r1, q2;
-  bdiv_3n_2n(limb_slice(a, h, 3 * h), b, n, q1, r1);
-  bdiv_3n_2n(limb_join(r1, h, limb_slice(a, 0, h)), b, n, q2, r);
-  q = limb_join(q1, h, q2);
-}
-
-static void bdiv_bz(const Limbs &a, const Limbs &b, Limbs *q, Limbs *r) {
-  // Pad the divisor to n = j 2^k limbs (j below the threshold) and shift
-  // both operands so that its top bit is set; the quotient is unchanged
-  // and the remainder shifted by the same amount.
-  size_t bn = b.size();
-  size_t k = 0;
-  while ((bn >> k) >= BZ_THRESHOLD) k++;
-  size_t j = (bn + ((size_t)1 << k) - 1) >> k;
-  size_t n = j << k;
-  int64_t shift = (int64_t)(n - bn) * 64 + __builtin_clzll(b.back());
-  Limbs bs = bin_shift_left(b, shift), as = bin_shift_left(a, shift);
-  brem_assert(bs.size() == n);
-  size_t t = (as.size() + n) / n;
-  if (t < 2) t = 2;
-  Limbs rem = limb_slice(as, (t - 1) * n, n);
-  Limbs quot;
-  for (size_t i = t - 1; i-- > 0;) {
-    Limbs qi, ri;
-    bdiv_2n_1n(limb_join(rem, n, limb_slice(as, i * n, n)), bs, n, qi, ri);
-    quot = quot.empty() ? qi : limb_join(quot, n, qi);
-    rem = std::move(ri);
-  }
-  limbs_trim(quot);
-  if (q) *q = std::move(quot);
-  if (r) *r = bin_shift_right(rem, shift);
-}
-
-// q = floor(a / b), r = a mod b; b not zero. Either output may be null.
-static void bin_divmod(const Limbs &a, const Limbs &b, Limbs *q, Limbs *r) {
-  brem_assert(!b.empty());
-  if (b.size() >= BZ_THRESHOLD && a.size() >= b.size() + BZ_THRESHOLD / 2) {
-    bdiv_bz(a, b, q, r);
-    return;
-  }
-  bdiv_small(a, b, q, r);
 }
 
 // ---------------------------------------------------------------- Dyadic
@@ -471,7 +285,7 @@ static Dyadic dy_mod(const Dyadic &a, const Dyadic &b) {
   if (dy_is_zero(a)) return r;
   Limbs x, y;
   dy_align(a, b, x, y, r.exp);
-  bin_divmod(x, y, nullptr, &r.mag);
+  limbs_divmod<B2>(x, y, nullptr, &r.mag);
   if (a.neg != b.neg && !r.mag.empty()) r.mag = limbs_difference<B2>(y, r.mag);
   dy_normalize(r);
   return r;
@@ -552,18 +366,6 @@ static bool small_text_bits(const Node *v, uint64_t *r) {
   return true;
 }
 
-// Writes the decimal digits of v (at least one); returns their number.
-static int put_decimal(uint64_t v, uint8_t *out) {
-  uint8_t tmp[20];
-  int n = 0;
-  do {
-    tmp[n++] = (uint8_t)('0' + v % 10);
-    v /= 10;
-  } while (v);
-  for (int i = 0; i < n; i++) out[i] = tmp[n - 1 - i];
-  return n;
-}
-
 // The numb atom of a one-word BitString R (bit 0 clear, R >= 2): "00",
 // i - 1 zeros for the first set bit i, and R >> (i + 1) unless bit i is
 // the sentinel.
@@ -576,7 +378,7 @@ static Value small_bits_numb(uint64_t r) {
   buf[len++] = '0';
   buf[len++] = '0';
   for (int k = 0; k < i - 1; k++) buf[len++] = '0';
-  if (i != top) len += put_decimal(r >> (i + 1), buf + len);
+  if (i != top) len += dec_put_u64(r >> (i + 1), buf + len);
   Node *a = make_atom_raw(buf, len);
   retain_node(a);
   return a;
@@ -657,6 +459,23 @@ static void read_operand(const Node *v, Operand &x) {
   x.d = dy_from_bits(bits);
 }
 
+// The operand of the numb a, which is consumed.
+static void take_operand(Value a, Operand &x) {
+  require_numb(a);
+  read_operand(a, x);
+  release_value(a);
+}
+
+// The operands of the numbs a and b, both consumed.
+static void take_operands(Value a, Value b, Operand &x, Operand &y) {
+  require_numb(a);
+  require_numb(b);
+  read_operand(a, x);
+  read_operand(b, y);
+  release_value(a);
+  release_value(b);
+}
+
 static Dyadic operand_dyadic(Operand &x) {
   return x.small ? small_to_dyadic(x.s) : std::move(x.d);
 }
@@ -732,25 +551,15 @@ Value numb_from_scaled(bool negative, uint64_t m, int64_t e) {
 }
 
 Value numb_plus(Value a, Value b) {
-  require_numb(a);
-  require_numb(b);
   Operand x, y;
-  read_operand(a, x);
-  read_operand(b, y);
-  release_value(a);
-  release_value(b);
+  take_operands(a, b, x, y);
   log_signs(!operand_negative(x), !operand_negative(y));
   return operand_sum(x, y);
 }
 
 Value numb_dash(Value a, Value b) {
-  require_numb(a);
-  require_numb(b);
   Operand x, y;
-  read_operand(a, x);
-  read_operand(b, y);
-  release_value(a);
-  release_value(b);
+  take_operands(a, b, x, y);
   // a - b = a + (-b); the log shows the sign of -b.
   operand_negate(y);
   log_signs(!operand_negative(x), !operand_negative(y));
@@ -758,13 +567,8 @@ Value numb_dash(Value a, Value b) {
 }
 
 Value numb_mult(Value a, Value b) {
-  require_numb(a);
-  require_numb(b);
   Operand x, y;
-  read_operand(a, x);
-  read_operand(b, y);
-  release_value(a);
-  release_value(b);
+  take_operands(a, b, x, y);
   if (x.small && y.small) {
     if (x.s.mag == 0 || y.s.mag == 0) return scaled_numb(false, 0, 0);
     return scaled_numb(x.s.neg != y.s.neg, (u128)x.s.mag * y.s.mag,
@@ -774,23 +578,16 @@ Value numb_mult(Value a, Value b) {
 }
 
 Value numb_wave(Value a) {
-  require_numb(a);
   Operand x;
-  read_operand(a, x);
-  release_value(a);
+  take_operand(a, x);
   operand_negate(x);
   if (x.small) return scaled_numb(x.s.neg, x.s.mag, x.s.exp);
   return dy_to_numb(x.d);
 }
 
 Value numb_cent(Value a, Value b) {
-  require_numb(a);
-  require_numb(b);
   Operand x, y;
-  read_operand(a, x);
-  read_operand(b, y);
-  release_value(a);
-  release_value(b);
+  take_operands(a, b, x, y);
   if (operand_zero(y)) return make_atom_value("Z");
   if (x.small && y.small) {
     u128 p, q;
@@ -804,13 +601,8 @@ Value numb_cent(Value a, Value b) {
 }
 
 bool numb_less(Value a, Value b) {
-  require_numb(a);
-  require_numb(b);
   Operand x, y;
-  read_operand(a, x);
-  read_operand(b, y);
-  release_value(a);
-  release_value(b);
+  take_operands(a, b, x, y);
   if (x.small && y.small) {
     if (x.s.neg != y.s.neg) return x.s.neg;
     u128 p, q;
@@ -822,10 +614,8 @@ bool numb_less(Value a, Value b) {
 }
 
 bool numb_is_non_negative(Value a) {
-  require_numb(a);
   Operand x;
-  read_operand(a, x);
-  release_value(a);
+  take_operand(a, x);
   return !operand_negative(x);
 }
 

@@ -254,18 +254,6 @@ Limbs text_bits_limbs(const uint8_t *t, int64_t n) {
   return shape_bits(text_shape(t, n));
 }
 
-// Writes the decimal digits of v (at least one) and returns their number.
-static int write_u64(uint64_t v, uint8_t *out) {
-  uint8_t tmp[20];
-  int n = 0;
-  do {
-    tmp[n++] = (uint8_t)('0' + v % 10);
-    v /= 10;
-  } while (v);
-  for (int i = 0; i < n; i++) out[i] = tmp[n - 1 - i];
-  return n;
-}
-
 // The text of a prefix (sign mark or "00" and zeros) followed by V (V may
 // be zero only when no numeral follows).
 static ByteString prefixed_text(int64_t prefix_zeros, const Limbs &v) {
@@ -285,13 +273,13 @@ static ByteString small_bits_text(uint64_t r) {
     // hint: V = R >> 2, '0' in front when d1 = 0.
     if (n == 1) return make_bytes("0");
     if (!(r & 2)) buf[len++] = '0';
-    len += write_u64(r >> 2, buf + len);
+    len += dec_put_u64(r >> 2, buf + len);
   } else {
     int i = __builtin_ctzll(r); // first set bit from index 1
     buf[len++] = '0';
     buf[len++] = '0';
     for (int k = 0; k < i - 1; k++) buf[len++] = '0';
-    if (i != n) len += write_u64(r >> (i + 1), buf + len);
+    if (i != n) len += dec_put_u64(r >> (i + 1), buf + len);
   }
   ByteString s = make_bytes_of_length(len);
   memcpy(s->data, buf, (size_t)len);

@@ -93,15 +93,22 @@ bool name_list_member(NameList list, Value name) {
   return found;
 }
 
-NameList name_list_remove(NameList list, Value name) {
-  brem_assert(list != nullptr && name != nullptr);
-  std::vector<Node *> prefix;
+// The place of name in the sorted list: the elements below name go onto
+// prefix, outermost first, and the rest of the list is returned.
+static Node *skip_below(Node *list, const Node *name, std::vector<Node *> &prefix) {
   Node *p = list;
   while (is_app(p) && element_compare(app_fun(p), name) < 0) {
-    // (h r) - n, h < n = (h (r - n))
     prefix.push_back(app_fun(p));
     p = app_arg(p);
   }
+  return p;
+}
+
+NameList name_list_remove(NameList list, Value name) {
+  brem_assert(list != nullptr && name != nullptr);
+  // (h r) - n, h < n = (h (r - n))
+  std::vector<Node *> prefix;
+  Node *p = skip_below(list, name, prefix);
   Value r;
   if (is_app(p) && element_compare(app_fun(p), name) == 0)
     r = rebuild_prefix(prefix, app_arg(p)); // (n r) - n = r
@@ -116,13 +123,9 @@ NameList name_list_remove(NameList list, Value name) {
 
 NameList name_list_insert(NameList list, Value name) {
   brem_assert(list != nullptr && name != nullptr);
+  // insert((h r), n), h < n = (h insert(r, n))
   std::vector<Node *> prefix;
-  Node *p = list;
-  while (is_app(p) && element_compare(app_fun(p), name) < 0) {
-    // insert((h r), n), h < n = (h insert(r, n))
-    prefix.push_back(app_fun(p));
-    p = app_arg(p);
-  }
+  Node *p = skip_below(list, name, prefix);
   Value r;
   if (is_app(p) && element_compare(app_fun(p), name) == 0) {
     // insert((n r), n) = (n r), its own element kept

@@ -15,7 +15,6 @@
 
 #include "bindings/context.h"
 #include "bindings/convention.h"
-#include "language/interrupt.h"
 
 namespace {
 
@@ -279,6 +278,8 @@ int host_signal(int number) {
 
 } // namespace
 
+void (*interrupt_after_raise)() = nullptr;
+
 Value *bind_raise(Value *out, Value call) {
   BindingCall bc;
   if (!begin_binding(bc, out, call, 1, KINDS_I)) return out;
@@ -289,7 +290,7 @@ Value *bind_raise(Value *out, Value call) {
   int r = sig ? raise(sig) : refuse(-1);
   // The interrupt handler only notes the signal; its work (shut, the
   // banner, status 1) runs here, before raise answers, and does not return.
-  if (sig == SIGINT) act_on_interrupt();
+  if (sig == SIGINT && interrupt_after_raise) interrupt_after_raise();
   return finish_binding(bc, out, result_int(r));
 }
 

@@ -35,8 +35,9 @@
 // the host's signal of each; any other number, after narrowing to 32 bits,
 // answers -1 with errno EINVAL and raises nothing. Raising the interrupt
 // signal (2) runs the interrupt handler's work before it returns, so it
-// ends the process. exit ends the process through the C
-// runtime's exit with the low 32 bits of its integer (the exit-time
+// ends the process (raise calls interrupt_after_raise, which the language
+// layer sets when it installs its handler). exit ends the process through
+// the C runtime's exit with the low 32 bits of its integer (the exit-time
 // destruction of the tables runs, buffered C streams are flushed); abort
 // ends it at once. Neither returns, but exit of a non-integer answers Z.
 //
@@ -65,6 +66,13 @@ Value *bind_errno(Value *out, Value call);
 Value *bind_perror(Value *out, Value call);    // prefix (text)
 Value *bind_exit(Value *out, Value call);      // status (low 32 bits)
 Value *bind_abort(Value *out, Value call);
+
+// The interrupt handler's work, which raise runs after raising the
+// interrupt signal and which ends the process when the signal has been
+// noted. Set by the language layer when it installs its handler (the work
+// evaluates shut); null before that, while the signal's default action
+// ends the process by itself.
+extern void (*interrupt_after_raise)();
 
 // The byte size of the struct tm record the bindings read and write.
 constexpr int BINDING_TM_SIZE = 36;

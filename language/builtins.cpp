@@ -5,8 +5,9 @@
 // definer gives the name a placeholder of that arity, so both must agree.
 // A builtin whose handler has not landed yet answers Z through
 // builtin_unimplemented. A handler lands by declaring it in its module's
-// header (primitives/*.h for the language's own builtins, bindings/*.h for
-// the C library bindings) under a name that cannot clash with a C macro or
+// header (primitives/*.h for the language's own builtins, language/load.h
+// for load and road, which compile program text, bindings/*.h for the C
+// library bindings) under a name that cannot clash with a C macro or
 // type, prim_<name> or bind_<name> (bind_errno, bind_fd_set, ...),
 // including that header here and writing it into its row. Three handlers
 // serve two names each: ai_passive and sock_stream, atoi and atol, memcpy
@@ -23,12 +24,12 @@
 #include "bindings/stream.h"
 #include "bindings/strings.h"
 #include "bindings/timeproc.h"
+#include "language/load.h"
 #include "primitives/access.h"
 #include "primitives/bits.h"
 #include "primitives/bytes.h"
 #include "primitives/compare_ops.h"
 #include "primitives/convert.h"
-#include "primitives/l.h"
 #include "primitives/life.h"
 #include "primitives/memory.h"
 #include "primitives/number_ops.h"

@@ -86,29 +86,6 @@ bool split_definition_piece(Value piece, ByteString *name, Value *body,
   return accepted;
 }
 
-// Fills report with a "lower" or "built" error for the key n, the piece
-// starting at position x of the normalised text.
-static void report_name_error(ErrorReport &report, const char *kind,
-                              const ByteString &key, int64_t x) {
-  ByteString say;
-  if (strcmp(kind, "lower") == 0) {
-    say = make_bytes("Single lowercase letters (");
-    append_bytes(say, share_bytes(key));
-    append_cstring(say, ") cannot be defined as global variables.");
-  } else {
-    say = make_bytes("Built in function [");
-    append_bytes(say, share_bytes(key));
-    append_cstring(say, "] cannot be re-defined.");
-  }
-  ErrorReport fresh = make_error_report();
-  set_report_field(fresh.say, say);
-  set_report_field(fresh.kind, make_bytes(kind));
-  set_report_field(fresh.vip, format_position(x));
-  set_report_field(fresh.tip, shorten_text(share_bytes(key)));
-  assign_error_report(report, fresh);
-  destroy_error_report(fresh);
-}
-
 // The kind of error a definition of key raises, or null when it may be
 // defined.
 static const char *name_error_kind(const ByteString &key) {
@@ -119,52 +96,61 @@ static const char *name_error_kind(const ByteString &key) {
   return nullptr;
 }
 
+// The program file's refusal: a "lower" or "built" error for the key, the
+// piece starting right after its comma.
+static bool refuse_program_name(ErrorReport &report, const ByteString &key,
+                                const ByteString &text, int64_t comma) {
+  (void)text;
+  const char *kind = name_error_kind(key);
+  if (!kind) return false;
+  ByteString say;
+  if (strcmp(kind, "lower") == 0) {
+    say = make_bytes("Single lowercase letters (");
+    append_bytes(say, share_bytes(key));
+    append_cstring(say, ") cannot be defined as global variables.");
+  } else {
+    say = make_bytes("Built in function [");
+    append_bytes(say, share_bytes(key));
+    append_cstring(say, "] cannot be re-defined.");
+  }
+  set_report_field(report.say, say);
+  set_report_field(report.kind, make_bytes(kind));
+  set_report_field(report.vip, format_position(comma + 1));
+  set_report_field(report.tip, shorten_text(share_bytes(key)));
+  return true;
+}
+
 int64_t defined_program_bytes = 0;
 
 // Parses one piece. Pieces without a place marker share one atom per text
-// across the program: equal atoms end up as one node when the checker
-// interns the definitions anyway, and sharing them from the start keeps a
-// long program from holding an atom per token meanwhile. A piece with a
-// marker gets atoms of its own: the marker's line goes into its atom, and
-// a closed marker is annotated and evaluated before the definitions are
-// interned, which must reach no atom outside it.
-static Value parse_piece(ByteString text, SharedAtoms &atoms) {
-  if (memchr(text->data, '`', (size_t)text->length))
+// across the program when atoms is given: equal atoms end up as one node
+// when the checker interns the definitions anyway, and sharing them from
+// the start keeps a long program from holding an atom per token meanwhile.
+// A piece with a marker gets atoms of its own: the marker's line goes into
+// its atom, and a closed marker is annotated and evaluated before the
+// definitions are interned, which must reach no atom outside it.
+static Value parse_piece(ByteString text, SharedAtoms *atoms) {
+  if (!atoms || memchr(text->data, '`', (size_t)text->length))
     return parse_expression(text);
-  return parse_expression_sharing_atoms(text, atoms);
+  return parse_expression_sharing_atoms(text, *atoms);
 }
 
-void define_program(ErrorReport &report, ByteString text) {
-  defined_program_bytes = text->length;
-  ErrorReport fresh = make_error_report();
-  int64_t position = 0;
-  if (!check_brackets(share_bytes(text), fresh, &position)) {
-    assign_error_report(report, fresh);
-    destroy_error_report(fresh);
-    release_bytes(text);
-    return;
-  }
-  enter_builtin_placeholders();
-
-  PlaceLineSet lines;
-  record_place_lines(text, lines);
-
-  NameValueMap &definitions = definition_table();
-  NameSet &no_memo = no_memo_set();
-  ByteString source = normalize_source(text);
-  PositionList commas = find_top_level(source, ",");
-
+bool define_pieces(const ByteString &text, PlaceLineSet &lines,
+                   NameValueMap &definitions, NameSet &no_memo,
+                   SharedAtoms *atoms, NameRefusal refuse,
+                   ErrorReport &report) {
+  brem_assert(text != nullptr && refuse != nullptr);
+  PositionList commas = find_top_level(text, ",");
   int64_t main_end =
-      position_list_empty(commas) ? source->length : commas.positions[commas.head];
-  SharedAtoms atoms;
-  Value main_term = parse_piece(slice_bytes(source, 0, main_end), atoms);
+      position_list_empty(commas) ? text->length : commas.positions[commas.head];
+  Value main_term = parse_piece(slice_bytes(text, 0, main_end), atoms);
   name_value_map_set(definitions, make_bytes(""), copy_value(main_term));
   number_place_markers(main_term, lines);
 
   bool failed = false;
   while (!position_list_empty(commas)) {
-    int64_t start = commas.positions[commas.head] + 1;
-    Value piece = parse_piece(pop_tail_segment(commas, source), atoms);
+    int64_t comma = commas.positions[commas.head];
+    Value piece = parse_piece(pop_tail_segment(commas, text), atoms);
     number_place_markers(copy_value(piece), lines);
     ByteString name;
     Value body;
@@ -177,8 +163,7 @@ void define_program(ErrorReport &report, ByteString text) {
       continue;
     }
     ByteString key = normalize_name(name);
-    if (const char *kind = name_error_kind(key)) {
-      report_name_error(fresh, kind, key, start);
+    if (refuse(report, key, text, comma)) {
       release_bytes(key);
       release_value(body);
       failed = true;
@@ -195,10 +180,31 @@ void define_program(ErrorReport &report, ByteString text) {
     }
   }
   free_position_list(commas);
+  // Every line went to a marker unless a refused name ended the pieces.
+  brem_assert(failed || lines.empty());
+  return !failed;
+}
+
+void define_program(ErrorReport &report, ByteString text) {
+  defined_program_bytes = text->length;
+  ErrorReport fresh = make_error_report();
+  int64_t position = 0;
+  if (!check_brackets(share_bytes(text), fresh, &position)) {
+    assign_error_report(report, fresh);
+    destroy_error_report(fresh);
+    release_bytes(text);
+    return;
+  }
+  enter_builtin_placeholders();
+
+  PlaceLineSet lines;
+  record_place_lines(text, lines);
+  ByteString source = normalize_source(text);
+  SharedAtoms atoms;
+  define_pieces(source, lines, definition_table(), no_memo_set(), &atoms,
+                refuse_program_name, fresh);
   release_bytes(source);
   for (auto &e : atoms) release_value(e.second);
-  // Every line went to a marker unless an error ended the pieces early.
-  brem_assert(failed || lines.empty());
   assign_error_report(report, fresh);
   destroy_error_report(fresh);
 }

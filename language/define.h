@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "language/parse.h"
 #include "runtime/map.h"
 #include "runtime/node.h"
 #include "runtime/report.h"
@@ -44,6 +45,30 @@ void enter_builtin_placeholders();
 // Adds to lines the line (from 1) of every backquote of the raw text that
 // lies outside square brackets.
 void record_place_lines(const ByteString &text, PlaceLineSet &lines);
+
+// Whether a definition may not bear key (the normalised name of a piece
+// that introduces it): true after filling the kind, say, vip and tip of
+// report. text is the normalised program text and comma the position of
+// the piece's comma in it.
+using NameRefusal = bool (*)(ErrorReport &report, const ByteString &key,
+                             const ByteString &text, int64_t comma);
+
+// The pieces of a normalised program text (kept): the main expression,
+// the text before the first top-level comma, under the empty name of
+// definitions, and each definition piece after a comma, in text order,
+// under its key; a NAME() piece as (I body) with its key put into no_memo,
+// a plain one as its body with its key taken out. Pieces of any other
+// shape and names that are not definable are passed over without a
+// report; a later piece replaces an earlier one of the same key. The
+// markers of each parsed piece take their lines from lines, which holds
+// one line for every marker of the text (record_place_lines). With atoms,
+// pieces without markers share their atoms through it
+// (parse_expression_sharing_atoms). The first key that refuse refuses ends
+// the reading: false, report filled, the pieces before it kept. Both
+// define_program and the run-time compilers read their texts with it.
+bool define_pieces(const ByteString &text, PlaceLineSet &lines,
+                   NameValueMap &definitions, NameSet &no_memo,
+                   SharedAtoms *atoms, NameRefusal refuse, ErrorReport &report);
 
 // Takes a parsed piece (consumed) apart when it is a definition
 // ((\ X) body): X an atom (the plain form; *name is its text) or (N "}")

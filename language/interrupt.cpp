@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "bindings/context.h"
+#include "bindings/timeproc.h"
 #include "language/machine.h"
 #include "language/run.h"
 #include "language/tables.h"
@@ -56,6 +57,7 @@ void act_on_interrupt() {
 
 void install_interrupt_handler() {
   interrupt_action = act_on_interrupt;
+  interrupt_after_raise = act_on_interrupt;
   struct sigaction sa = {};
   sa.sa_handler = on_sigint_signal;
   sigemptyset(&sa.sa_mask);

@@ -15,7 +15,7 @@
 #include "language/prelude.h"
 #include "language/registry.h"
 #include "language/tables.h"
-#include "primitives/l.h"
+#include "language/load.h"
 #include "runtime/map.h"
 #include "runtime/report.h"
 

@@ -345,6 +345,26 @@ TEST(ProcessBindings, RaiseOfAnUnknownSignal) {
   }
 }
 
+// Raising the interrupt runs the work the language layer installs before
+// raise answers (here, under an ignored signal, a stand-in that returns);
+// before anything is installed only the signal is raised.
+TEST(ProcessBindings, RaiseOfTheInterruptRunsTheInstalledWork) {
+  static int runs;
+  runs = 0;
+  void (*saved)() = interrupt_after_raise;
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &old);
+  interrupt_after_raise = [] { runs++; };
+  EXPECT_EQ(int_of(call(bind_raise, {hint(2)})), 0);
+  EXPECT_EQ(runs, 1);
+  interrupt_after_raise = nullptr;
+  EXPECT_EQ(int_of(call(bind_raise, {hint(2)})), 0);
+  EXPECT_EQ(runs, 1);
+  sigaction(SIGINT, &old, nullptr);
+  interrupt_after_raise = saved;
+}
+
 // The known signals other than the interrupt reach the host's raise, whose
 // default action ends the process with that signal; 2^32 + 15 narrows to 15.
 // (The default action is set first: a sanitizer catches some of them.)

@@ -1,6 +1,9 @@
-// l.h - the run-time compilers load and road: program text supplied by a
-// running program is checked like the program file, its new definitions
+// load.h - the run-time compilers load and road: program text supplied by
+// a running program is checked like the program file, its new definitions
 // are added to the DefinitionTable and its main expression is evaluated.
+// They run the checker's steps (language/check.h) over the text's own
+// definitions, so their handlers live with the language, not with the
+// other primitives.
 //
 // The text has the program-file format: a main expression, then pieces
 // introduced by top-level commas; "NAME\body" and "NAME()\body" pieces

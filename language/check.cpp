@@ -60,20 +60,32 @@ std::vector<ByteString> mentioned_names(const Value &term) {
   return out;
 }
 
-// True when term (kept) has an atom whose text begins with c.
+// True when term (kept) has an atom whose text begins with c. The walk
+// goes down function parts and keeps the argument parts still to visit on
+// a stack: its first entries in a buffer of its own, the rest on the heap,
+// so the many small terms of a run-time text cost no allocation.
 bool has_atom_beginning(const Node *term, uint8_t c) {
-  std::vector<const Node *> stack{term};
-  while (!stack.empty()) {
-    const Node *t = stack.back();
-    stack.pop_back();
-    if (is_atom(t)) {
-      if (atom_chars(t)[0] == c) return true;
-      continue;
+  constexpr size_t LOCAL = 64;
+  const Node *local[LOCAL];
+  size_t in_local = 0;
+  std::vector<const Node *> more; // used only while local is full
+  const Node *t = term;
+  for (;;) {
+    while (is_app(t)) {
+      if (in_local < LOCAL) local[in_local++] = app_arg(t);
+      else more.push_back(app_arg(t));
+      t = app_fun(t);
     }
-    stack.push_back(app_arg(t));
-    stack.push_back(app_fun(t));
+    if (atom_chars(t)[0] == c) return true;
+    if (!more.empty()) {
+      t = more.back();
+      more.pop_back();
+    } else if (in_local > 0) {
+      t = local[--in_local];
+    } else {
+      return false;
+    }
   }
-  return false;
 }
 
 // True when a name found in neither map would be a definition of known.

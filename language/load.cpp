@@ -76,7 +76,7 @@ namespace {
 
 struct Compilation {
   bool road;           // keep the report and walk reachability
-  ErrorReport &report; // road's report, or a scratch one for load
+  ErrorReport &report; // the failure's report (load's handler drops it)
   NameValueMap locals; // "" -> main expression, name -> definition term
   NameSet no_memo;     // names of the NAME() pieces
 };
@@ -298,13 +298,10 @@ bool run_time_source(const Value &arg, ByteString *source) {
 
 Value compile_run_time_text(ByteString source, bool road, ErrorReport &report) {
   brem_assert(source != nullptr);
-  // load keeps no report: its steps fill one that is dropped.
-  ErrorReport scratch = make_error_report();
-  Compilation c{road, road ? report : scratch, {}, {}};
+  Compilation c{road, report, {}, {}};
   Value result = compile(c, source);
   free_name_value_map(c.locals);
   free_name_set(c.no_memo);
-  destroy_error_report(scratch);
   return result;
 }
 

@@ -30,10 +30,10 @@
 #include "runtime/s.h"
 
 // Compiles source (consumed) and evaluates its main expression: the value
-// with one reference, or null on a failure. With road set, report (a fresh
-// "check" report on entry) receives the fields of the failure, its way
-// field the abbreviated source; with road clear it is left as it was and
-// the reachability walk is skipped.
+// with one reference, or null on a failure, whose fields report (a fresh
+// "check" report on entry) receives. With road set its way field holds the
+// abbreviated source as well; with road clear the way stays empty and the
+// reachability walk is skipped (load's handler drops the report).
 Value compile_run_time_text(ByteString source, bool road, ErrorReport &report);
 
 // The source text of a load or road argument (kept): a post's bytes, a

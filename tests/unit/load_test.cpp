@@ -300,6 +300,18 @@ TEST_F(LoadTest, MarkersMayUseDefinitionsOfTheSameText) {
   EXPECT_EQ(load("pp 5 (p\\q\\ p K), pp\\x\\\n\n `(x+1)").value, "3");
 }
 
+// The markers wrap the definitions as the DefinitionTable holds them when
+// their turn comes: a value an earlier marker kept stays, and a black hole
+// that a stopped evaluation left gives way to the compiled term again.
+TEST_F(LoadTest, MarkersWrapTheInstalledDefinitions) {
+  EXPECT_EQ(load("`(ka) + kb, kb\\`(ka), ka\\2+3").value, "10");
+  EXPECT_EQ(definition("ka"), "5");
+  EXPECT_EQ(definition("kb"), "5");
+  // The marker's evaluation meets the cycle and stops.
+  load("`(cy), cy\\cy+1");
+  EXPECT_EQ(definition("cy"), "+cy1");
+}
+
 TEST_F(LoadTest, ErrorValueCarriesTheReport) {
   Value out = nullptr;
   prim_road(&out, make_application(make_atom_value("road"),

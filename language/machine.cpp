@@ -179,8 +179,10 @@ void evaluate(Value *out, Value term) {
       settle_frame(f);
       if (f.kind == FRAME_ARGUMENT) {
         int fa = node_arity(f.saved);
-        if (fa == 1) {
+        if (fa == 1 && !(node_is_zits_data(f.saved) && node_is_zits_data(t))) {
           // (f t) is saturated with values only: its step follows at once.
+          // (A bracket text given a bracket text is their concatenation,
+          // a value.)
           t = reduce_with_argument(m, f.saved, t);
           continue;
         }

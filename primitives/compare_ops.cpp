@@ -14,6 +14,7 @@
 #include "kinds/real.h"
 #include "kinds/zits.h"
 #include "primitives/number_ops.h"
+#include "primitives/word_ops.h"
 #include "runtime/annotate.h"
 #include "runtime/intern.h"
 
@@ -121,22 +122,26 @@ Value *small_int_truth(Value *out, Value call, bool t) {
 
 Value *prim_less(Value *out, Value call) {
   int64_t x, y;
-  if (small_int_operands(call, x, y)) return small_int_truth(out, call, x < y);
+  if (small_int_operands(call, x, y))
+    return small_int_truth(out, call, word_relation(WORD_LESS, x, y));
   return relation_handler(compare_less, out, call);
 }
 Value *prim_gteq(Value *out, Value call) {
   int64_t x, y;
-  if (small_int_operands(call, x, y)) return small_int_truth(out, call, x >= y);
+  if (small_int_operands(call, x, y))
+    return small_int_truth(out, call, word_relation(WORD_GTEQ, x, y));
   return relation_handler(compare_gteq, out, call);
 }
 Value *prim_same(Value *out, Value call) {
   int64_t x, y;
-  if (small_int_operands(call, x, y)) return small_int_truth(out, call, x == y);
+  if (small_int_operands(call, x, y))
+    return small_int_truth(out, call, word_relation(WORD_SAME, x, y));
   return relation_handler(compare_same, out, call);
 }
 Value *prim_diff(Value *out, Value call) {
   int64_t x, y;
-  if (small_int_operands(call, x, y)) return small_int_truth(out, call, x != y);
+  if (small_int_operands(call, x, y))
+    return small_int_truth(out, call, word_relation(WORD_DIFF, x, y));
   return relation_handler(compare_diff, out, call);
 }
 

@@ -16,6 +16,7 @@
 #include "kinds/numb.h"
 #include "kinds/real.h"
 #include "primitives/sequence_ops.h"
+#include "primitives/word_ops.h"
 #include "runtime/annotate.h"
 
 namespace {
@@ -135,38 +136,17 @@ Value number_operator(NumberOp op, Value a, Value b) {
   return refuse(a, b);
 }
 
-// The result of op on two small integers when it is a small integer too,
-// computed on machine words as the hint arithmetic would; null when the
-// general path must decide (a zero divisor, a power, a large result).
-Value small_int_case(NumberOp op, int64_t x, int64_t y) {
-  int64_t r;
+// The word case of op (word_ops.h).
+WordOp word_case(NumberOp op) {
   switch (op) {
-  case NumberOp::plus: r = x + y; break;
-  case NumberOp::dash: r = x - y; break;
-  case NumberOp::mult:
-    if (__builtin_mul_overflow(x, y, &r)) return nullptr;
-    break;
-  case NumberOp::over:
-    // floor(x / y)
-    if (y == 0) return nullptr;
-    r = x / y;
-    if (x % y != 0 && ((x < 0) != (y < 0))) r--;
-    break;
-  case NumberOp::cent: {
-    // |x| mod |y|, or |y| minus it when the signs differ.
-    if (y == 0) return nullptr;
-    int64_t mx = x < 0 ? -x : x, my = y < 0 ? -y : y;
-    r = mx % my;
-    if ((x < 0) != (y < 0) && r) r = my - r;
-    break;
+  case NumberOp::plus: return WORD_PLUS;
+  case NumberOp::dash: return WORD_DASH;
+  case NumberOp::mult: return WORD_MULT;
+  case NumberOp::over: return WORD_OVER;
+  case NumberOp::cent: return WORD_CENT;
+  case NumberOp::powa: break;
   }
-  default:
-    return nullptr;
-  }
-  if (r <= -SMALL_INT_BOUND || r >= SMALL_INT_BOUND) return nullptr;
-  Node *a = make_small_int_atom(r);
-  retain_node(a);
-  return a;
+  return WORD_NONE;
 }
 
 Value *number_handler(NumberOp op, Value *out, Value call) {
@@ -174,7 +154,12 @@ Value *number_handler(NumberOp op, Value *out, Value call) {
   int64_t x, y;
   if (is_app(call) && is_app(app_fun(call)) &&
       small_int_of(app_arg(app_fun(call)), &x) && small_int_of(app_arg(call), &y)) {
-    if (Value r = small_int_case(op, x, y)) return finish_operator(out, call, r);
+    int64_t r;
+    if (word_arith(word_case(op), x, y, &r)) {
+      Node *a = make_small_int_atom(r);
+      retain_node(a);
+      return finish_operator(out, call, a);
+    }
   }
   OperandPair p = take_two_operands(call);
   return finish_operator(out, call, number_operator(op, p.a, p.b));

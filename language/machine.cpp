@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "language/plan.h"
 #include "language/reduce.h"
 #include "runtime/annotate.h"
 #include "runtime/map.h"
@@ -149,6 +150,12 @@ void evaluate(Value *out, Value term) {
     if (__builtin_expect(interrupt_pending, 0) && interrupt_action) interrupt_action();
     machine_steps++;
 
+    if (!t) {
+      // A compiled body's activation goes on (language/plan).
+      t = run_plan(m);
+      continue;
+    }
+
     if (node_is_normal_form(t)) {
       // A value returned to the nearest frame: (k' (x t)).
       if (m.frames.empty()) break;
@@ -176,6 +183,11 @@ void evaluate(Value *out, Value term) {
       }
       Frame f = m.frames.back();
       m.frames.pop_back();
+      if (f.kind == FRAME_PLAN) {
+        // The value an activation waits for.
+        t = resume_plan(m, f, t);
+        continue;
+      }
       settle_frame(f);
       if (f.kind == FRAME_ARGUMENT) {
         int fa = node_arity(f.saved);

@@ -15,6 +15,11 @@
 //   let frame ((B k) ((\ x) b)): a strict let's bound term is being
 //     evaluated; its value continues as the beta redex, that is b with the
 //     value put for x.
+// A definition with a compiled body (language/plan) is entered as an
+// activation of its plan, which runs between two steps of the loop; while
+// it waits for a value it sits on the frames as a plan frame, standing for
+// the argument and function frames the steps would hold there, and makes
+// them whenever it may not go on.
 #pragma once
 
 #include <csignal>

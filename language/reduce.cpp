@@ -9,6 +9,7 @@
 #include "kinds/post.h"
 #include "kinds/real.h"
 #include "kinds/zits.h"
+#include "language/plan.h"
 #include "language/reduce.h"
 #include "language/registry.h"
 #include "language/resolve.h"
@@ -52,7 +53,7 @@ void release_env(SubstEnv *env) {
 }
 
 void settle_frame(Frame &f) {
-  if (!f.env) return;
+  if (f.kind != FRAME_FUNCTION || !f.env) return;
   Node *y = substitute_letters(f.saved, f.env->values, f.env->bound);
   release_value(f.saved);
   release_env(f.env);
@@ -135,6 +136,8 @@ struct HeadSlot {
 constexpr size_t HEAD_SLOTS = 1024;
 HeadSlot head_slots[HEAD_SLOTS];
 
+} // namespace
+
 const NameResolution &resolve_head(Node *h) {
   const uint8_t *text = atom_chars(h);
   if (text[0] != 0 && text[1] == 0) return resolve_name(text, 1, true);
@@ -148,6 +151,8 @@ const NameResolution &resolve_head(Node *h) {
   slot.meaning = r;
   return slot.meaning;
 }
+
+namespace {
 
 // The argument list a1..an of t and its head h (kept by t).
 struct Spine {
@@ -288,6 +293,20 @@ bool strict_spine_head(Node *h) {
 
 } // namespace
 
+void push_function_frames(Machine &m, Node *const *args, int count, Node *const values[26],
+                          uint32_t bound) {
+  SubstEnv *env = nullptr;
+  for (int i = 0; i < count; i++) {
+    if (todo_atoms == 0 && is_app(args[i]) && (node_free_variables(args[i]) & bound)) {
+      if (!env) env = new_env(values, bound);
+      env->refs++;
+      m.push_delayed(copy_value(args[i]), env);
+    } else {
+      m.push(FRAME_FUNCTION, substitute_letters(args[i], values, bound), 0);
+    }
+  }
+}
+
 // The body of a definition with its arguments put in (values, bound as for
 // substitute_letters), as the next term. A body that is an over-applied
 // spine of an operator standing for a builtin goes straight into the
@@ -320,16 +339,7 @@ Node *enter_body(Machine &m, Node *body, Node *const values[26], uint32_t bound)
         // finaliser can run (a discarded branch is then never made).
         int k = node_arity(d);
         int extra = k == ARITY_UNKNOWN || k >= n ? 0 : n - k;
-        SubstEnv *env = nullptr;
-        for (int i = 0; i < extra; i++) {
-          if (todo_atoms == 0 && is_app(args[i]) && (node_free_variables(args[i]) & bound)) {
-            if (!env) env = new_env(values, bound);
-            env->refs++;
-            m.frames.push_back({copy_value(args[i]), FRAME_FUNCTION, 0, env});
-          } else {
-            m.push(FRAME_FUNCTION, substitute_letters(args[i], values, bound), 0);
-          }
-        }
+        push_function_frames(m, args, extra, values, bound);
         Node *sub[16];
         for (int i = extra; i < n; i++) sub[i - extra] = substitute_letters(args[i], values, bound);
         return enter_alias_spine(m, d, sub, n - extra, nullptr);
@@ -339,21 +349,16 @@ Node *enter_body(Machine &m, Node *body, Node *const values[26], uint32_t bound)
   return substitute_letters(body, values, bound);
 }
 
-namespace {
-
 // 1. Builtin: the handler reads its arguments off the call node t.
 Node *call_builtin(Machine &m, BuiltinRegistryEntry *b, Node *t) {
   Value r = nullptr;
+  builtin_calls++;
   b->second.handler(&r, t);
   brem_assert(r != nullptr);
   // A result headed by ")" or "]" stops the evaluation at once.
-  if (is_app(r) && is_atom(app_fun(r)) &&
-      (atom_chars(app_fun(r))[0] == ')' || atom_chars(app_fun(r))[0] == ']'))
-    return stop(m, r);
+  if (is_stop_result(r)) return stop(m, r);
   return r;
 }
-
-} // namespace
 
 Node *reduce_with_argument(Machine &m, Node *p, Node *v) {
   brem_assert(node_arity(p) == 1 && node_is_normal_form(p) && node_is_normal_form(v));
@@ -375,6 +380,19 @@ Node *reduce_with_argument(Machine &m, Node *p, Node *v) {
     if (res && res->builtin) return call_builtin(m, res->builtin, make_annotated_application(p, v));
     if (res && res->definition) {
       // 11. Definition, its arguments a1 .. an being p's and then v.
+      if (todo_atoms == 0 && len < 16) {
+        Plan *plan = plan_of_definition(res->definition, res->definition->second);
+        if (plan && plan_parameters(plan) == len + 1) {
+          // A compiled body: entered as an activation on the values.
+          Node *args[16];
+          for (int i = 0; i < len; i++) args[i] = spine[len - 1 - i];
+          args[len] = v;
+          start_plan(m, plan, args, len + 1);
+          release_value(p);
+          release_value(v);
+          return nullptr;
+        }
+      }
       Node *body = res->definition->second;
       uint8_t letters[16];
       int binders = 0;
@@ -402,6 +420,37 @@ Node *reduce_with_argument(Machine &m, Node *p, Node *v) {
     }
   }
   return reduce_application(m, make_annotated_application(p, v));
+}
+
+Node *enter_definition(Machine &m, NameValueEntry *e, Node *head, Node *const *args, int n) {
+  brem_assert(n >= 1 && n <= 16);
+  Node *body = e->second;
+  uint8_t letters[16];
+  int binders = 0;
+  while (binders < 16 && is_lambda_form(body)) {
+    letters[binders++] = binder_letter(app_arg(app_fun(body)));
+    body = app_arg(body);
+  }
+  if (binders == n && !is_lambda_form(body)) {
+    // 11. Definition: the arguments into the body in one walk, a letter
+    // bound twice taking the argument of its innermost binder.
+    Node *values[26];
+    uint32_t bound = 0;
+    for (int i = binders - 1; i >= 0; i--) {
+      brem_assert(letters[i] >= 'a' && letters[i] <= 'z');
+      uint32_t bit = uint32_t(1) << (letters[i] - 'a');
+      if (bound & bit) continue;
+      bound |= bit;
+      values[letters[i] - 'a'] = args[i];
+    }
+    Node *r = enter_body(m, body, values, bound);
+    for (int i = 0; i < n; i++) release_value(args[i]);
+    return r;
+  }
+  // The binders do not match: the call as the rules take it.
+  Node *t = copy_value(head);
+  for (int i = 0; i < n; i++) t = make_annotated_application(t, args[i]);
+  return reduce_application(m, t);
 }
 
 Node *reduce_application(Machine &m, Node *t) {
@@ -518,6 +567,15 @@ Node *reduce_application(Machine &m, Node *t) {
       brem_assert(binders < s.n && binders < 16);
       letters[binders++] = binder_letter(app_arg(app_fun(body)));
       body = app_arg(body);
+    }
+    if (binders > 0 && todo_atoms == 0 && s.n <= 16) {
+      Plan *plan = plan_of_definition(e, d);
+      if (plan && plan_parameters(plan) == s.n) {
+        // A compiled body: entered as an activation on the values.
+        start_plan(m, plan, s.args, s.n);
+        release_value(t);
+        return nullptr;
+      }
     }
     if (binders > 0) {
       // Arguments into the body, the last for the innermost binder first.

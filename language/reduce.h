@@ -6,10 +6,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "language/registry.h"
 #include "runtime/annotate.h"
+#include "runtime/map.h"
 #include "runtime/node.h"
 
-enum FrameKind : uint8_t { FRAME_FUNCTION, FRAME_ARGUMENT, FRAME_LET };
+enum FrameKind : uint8_t { FRAME_FUNCTION, FRAME_ARGUMENT, FRAME_LET, FRAME_PLAN };
+
+struct Activation; // language/plan
+struct NameResolution; // language/resolve
 
 // The arguments of a definition call kept for terms not made yet: one
 // reference to each value of a letter in bound; shared by count.
@@ -24,48 +29,111 @@ struct SubstEnv {
 //     not made yet: it is saved with env's values put in (substitute_letters),
 //     made when the frame is first looked at (settle_frame);
 //   FRAME_ARGUMENT: the function part f of ((B k) f), in normal form;
-//   FRAME_LET: the body b of ((B k) ((\ x) b)), x the letter `letter`.
+//   FRAME_LET: the body b of ((B k) ((\ x) b)), x the letter `letter`;
+//   FRAME_PLAN: an activation of a compiled body waiting for a value, in
+//     place of the frames of its context (language/plan): it goes on at
+//     step pc with sp values on its stack, the value being that of the
+//     context ctx; saved is null.
 // A frame waits with env only while no atom reads "todo" (node.h): the
 // values it holds can then run no finaliser, whenever they are released.
 struct Frame {
   Node *saved;
   FrameKind kind;
   uint8_t letter;
-  SubstEnv *env;
+  uint8_t sp;   // FRAME_PLAN
+  uint16_t pc;  // FRAME_PLAN
+  uint16_t ctx; // FRAME_PLAN
+  union {
+    SubstEnv *env;          // FRAME_FUNCTION, FRAME_ARGUMENT, FRAME_LET
+    Activation *activation; // FRAME_PLAN
+  };
 };
 
 void release_env(SubstEnv *env);
+// Drops an activation with sp values on its stack (language/plan).
+void release_activation(Activation *a, int sp);
 
 // Makes the argument of a waiting function frame.
 void settle_frame(Frame &f);
 
 // Drops the frame's references.
 inline void drop_frame(Frame &f) {
+  if (f.kind == FRAME_PLAN) {
+    release_activation(f.activation, f.sp);
+    return;
+  }
   release_value(f.saved);
   if (f.env) release_env(f.env);
 }
 
 struct Machine {
   std::vector<Frame> frames;
+  // An activation to run next from step pending_pc with pending_sp values
+  // on its stack (language/plan), the machine's term then being null.
+  Activation *pending = nullptr;
+  uint16_t pending_pc = 0;
+  uint8_t pending_sp = 0;
   void push(FrameKind kind, Node *saved, uint8_t letter) {
-    frames.push_back({saved, kind, letter, nullptr});
+    frames.push_back({saved, kind, letter, 0, 0, 0, {nullptr}});
+  }
+  void push_delayed(Node *saved, SubstEnv *env) {
+    frames.push_back({saved, FRAME_FUNCTION, 0, 0, 0, 0, {env}});
+  }
+  void push_plan(Activation *a, uint16_t pc, uint16_t ctx, int sp) {
+    Frame f{nullptr, FRAME_PLAN, 0, (uint8_t)sp, pc, ctx, {nullptr}};
+    f.activation = a;
+    frames.push_back(f);
   }
   // (I r): every pending frame is dropped.
   void drop_frames();
-  ~Machine() { drop_frames(); }
+  ~Machine() {
+    drop_frames();
+    if (pending) release_activation(pending, pending_sp);
+  }
 };
 
 // ---------------------------------------------------------- rules
 
 // Rewrites the saturated closed application t (consumed) by the rule of its
 // head; returns the next term. A stop drops every frame of m; a strict let
-// whose bound term is no value pushes a let frame.
+// whose bound term is no value pushes a let frame. A definition with a
+// compiled body (language/plan) is entered as m's pending activation, and
+// the answer is then null.
 Node *reduce_application(Machine &m, Node *t);
 
 // The step on (p v), p (consumed) a value of arity 1 and v (consumed) a
 // value: what reduce_application gives for that saturated application,
-// the application itself not made when p's head names a definition.
+// the application itself not made when p's head names a definition (null
+// when it is entered as an activation).
 Node *reduce_with_argument(Machine &m, Node *p, Node *v);
+
+// The builtin rule on the saturated call node t (consumed) of the builtin
+// b: the handler's result, or the stop it makes (every frame of m
+// dropped) when that result is headed by ")" or "]".
+Node *call_builtin(Machine &m, BuiltinRegistryEntry *b, Node *t);
+
+// A builtin's result that stops the evaluation: an application headed by
+// an atom beginning with ")" or "]".
+inline bool is_stop_result(Node *r) {
+  return is_app(r) && is_atom(app_fun(r)) &&
+         (atom_chars(app_fun(r))[0] == ')' || atom_chars(app_fun(r))[0] == ']');
+}
+
+// What a head atom's name means now (language/resolve), also kept per atom
+// node for the long names met again and again.
+const NameResolution &resolve_head(Node *h);
+
+// The definition rule for the definition of entry e, named by the atom
+// head (kept), on the values args[0] (a1) .. args[n-1] (consumed): its
+// body with them put in, as enter_body makes it; when the definition's
+// binders do not match n, the call node is made and reduced.
+Node *enter_definition(Machine &m, NameValueEntry *e, Node *head, Node *const *args, int n);
+
+// Pushes the function frames (T a) of the terms args[0] (deepest) ..
+// args[count-1] with the values put in for the letters of bound; a term
+// the values change waits unmade while no atom reads "todo".
+void push_function_frames(Machine &m, Node *const *args, int count, Node *const values[26],
+                          uint32_t bound);
 
 // The term a value v (consumed) continues with in frame f (its reference
 // is consumed too).

@@ -134,7 +134,9 @@ TEST(Node, SmallIntegerWordFollowsTheText) {
     Value v = make_atom_value(c.text);
     int64_t x = 12345;
     EXPECT_EQ(small_int_of(v, &x), c.small) << c.text;
-    if (c.small) EXPECT_EQ(x, c.value) << c.text;
+    if (c.small) {
+      EXPECT_EQ(x, c.value) << c.text;
+    }
     EXPECT_STREQ((const char *)atom_chars(v), c.text);
     EXPECT_EQ(atom_length_of(v), (int64_t)strlen(c.text));
     release_value(v);
@@ -161,7 +163,9 @@ TEST(Node, SmallIntegerAtomsHaveCanonicalTexts) {
     int64_t x = 0;
     // 19 bytes: the negative of 18 nines carries no word.
     EXPECT_EQ(small_int_of(a, &x), strlen(c.text) <= 18) << c.text;
-    if (strlen(c.text) <= 18) EXPECT_EQ(x, c.value);
+    if (strlen(c.text) <= 18) {
+      EXPECT_EQ(x, c.value);
+    }
     release_value(a);
   }
 }

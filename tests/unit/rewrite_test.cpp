@@ -236,7 +236,9 @@ TEST_F(RewriteTest, SubstituteLettersMatchesOneLetterAtATime) {
     EXPECT_EQ(show(both), show(ba)) << text;
     EXPECT_EQ(node_free_variables(both), node_free_variables(ab)) << text;
     EXPECT_EQ(node_tag(both), node_tag(ab)) << text; // annotated as made
-    if (!(node_free_variables(t) & 0x3)) EXPECT_EQ(both, t) << text;
+    if (!(node_free_variables(t) & 0x3)) {
+      EXPECT_EQ(both, t) << text;
+    }
     if (is_app(both) && is_app(ab)) {
       // Unchanged parts are the input's own nodes in both results.
       EXPECT_EQ(app_arg(both) == app_arg(t), app_arg(ab) == app_arg(t)) << text;

@@ -126,6 +126,8 @@ TEST_F(Bytes, CheckedWrites) {
       {&RELL, "\"", "0", "1", "Z"},
       {&RELM, "\"abc", "1", "22616", "\"aXX"},
       {&RELM, "\"abc", "2", "22616", "Z"},
+      {&RELN, "\"abcde", "1", "1701209960", "\"ahgfe"},
+      {&RELN, "\"abc", "0", "1701209960", "Z"},
       {&RELO, "\"abcdefgh", "0", "01", "\"" + EIGHT_FF},
       // Kinds, in order: text, offset, value.
       {&RECL, "\"abc", "0", "100", "Z"},

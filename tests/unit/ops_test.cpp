@@ -126,8 +126,8 @@ struct Op {
 const Op PLUS{"plus", prim_plus}, DASH{"dash", prim_dash}, MULT{"mult", prim_mult},
     OVER{"over", prim_over}, CENT{"cent", prim_cent}, POWA{"powa", prim_powa},
     LESS{"less", prim_less}, GTEQ{"gteq", prim_gteq}, SAME{"same", prim_same},
-    DIFF{"diff", prim_diff}, CMPR{"cmpr", prim_cmpr}, RAWS{"raws", prim_raws},
-    BUCK{"buck", prim_buck}, WAVE{"wave", prim_wave};
+    DIFF{"diff", prim_diff}, CMPR{"cmpr", prim_cmpr}, BUCK{"buck", prim_buck},
+    WAVE{"wave", prim_wave};
 
 std::string run2(const Op &op, const std::string &a, const std::string &b) {
   return result(call2(op.handler, op.name, v(a), v(b)));

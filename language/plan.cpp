@@ -16,6 +16,7 @@
 #include <deque>
 #include <vector>
 
+#include "language/machine.h"
 #include "language/resolve.h"
 #include "language/rewrite.h"
 #include "primitives/word_ops.h"
@@ -895,6 +896,14 @@ Node *run_plan(Machine &m) {
             else release_value(args[i]);
           }
           pc = 0;
+          if (__builtin_expect(interrupt_pending, 0)) {
+            // The machine acts on an interrupt between two of its steps:
+            // the activation goes back to it, to go on from its start.
+            m.pending = a;
+            m.pending_pc = 0;
+            m.pending_sp = 0;
+            return nullptr;
+          }
           continue;
         }
         Node *t = enter_callee(m, e, q, op.node, args, op.n);

@@ -24,15 +24,61 @@ static inline uint64_t digit_of(uint8_t c) {
   return (c >= '0' && c <= '9') ? (uint64_t)(c - '0') : 0;
 }
 
+// Eight bytes of p as a word, the first byte lowest.
+static inline uint64_t load8(const uint8_t *p) {
+  uint64_t w;
+  memcpy(&w, p, 8);
+  return w;
+}
+
+// True when every byte of w is an ASCII digit. Taking '0' from each byte
+// sets the top bit of a byte below '0' or of 0xB0 or more; adding 0x46
+// sets it for a byte above '9' up to 0xB9. A borrow or carry that crosses
+// into the next byte comes only from a byte that is no digit, whose own
+// top bit is set already.
+static inline bool all_digits8(uint64_t w) {
+  constexpr uint64_t ONES = 0x0101010101010101ull;
+  return (((w - ONES * '0') | (w + ONES * 0x46)) & (ONES * 0x80)) == 0;
+}
+
+int64_t dec_digit_run(const uint8_t *p, int64_t n) {
+  brem_assert(n >= 0);
+  int64_t i = 0;
+  while (i + 8 <= n && all_digits8(load8(p + i))) i += 8;
+  while (i < n && p[i] >= '0' && p[i] <= '9') i++;
+  return i;
+}
+
+// The value of the eight ASCII digits of w, the first (lowest) byte the
+// most significant: pairs, then fours, then the eight are combined.
+static inline uint64_t value8(uint64_t w) {
+  w -= 0x3030303030303030ull;
+  w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFull;
+  w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFull;
+  return (w * 10000 + (w >> 32)) & 0xFFFFFFFFull;
+}
+
+// The value of the digits p[start..end), at most 18, most significant
+// first; a byte that is no digit reads as 0.
+static inline uint64_t limb_value(const uint8_t *p, int64_t start, int64_t end) {
+  uint64_t v = 0;
+  int64_t i = start;
+  for (; i + 8 <= end; i += 8) {
+    uint64_t w = load8(p + i);
+    if (!all_digits8(w)) break;
+    v = v * 100000000u + value8(w);
+  }
+  for (; i < end; i++) v = v * 10 + digit_of(p[i]);
+  return v;
+}
+
 Limbs dec_from_msd(const uint8_t *p, int64_t n) {
   brem_assert(n >= 0);
   Limbs r((size_t)((n + LIMB_DIGITS - 1) / LIMB_DIGITS));
   int64_t end = n;
   for (size_t k = 0; k < r.size(); k++) {
     int64_t start = end - LIMB_DIGITS < 0 ? 0 : end - LIMB_DIGITS;
-    uint64_t v = 0;
-    for (int64_t i = start; i < end; i++) v = v * 10 + digit_of(p[i]);
-    r[k] = v;
+    r[k] = limb_value(p, start, end);
     end = start;
   }
   limbs_trim(r);

@@ -26,6 +26,9 @@
 
 // ------------------------------------------------------ decimal limbs
 
+// The length of the run of ASCII digits that p[0..n) starts with; eight
+// bytes are looked at a time.
+int64_t dec_digit_run(const uint8_t *p, int64_t n);
 // Decimal limbs of n ASCII digits given most significant first.
 Limbs dec_from_msd(const uint8_t *p, int64_t n);
 // Decimal limbs of n ASCII digits given least significant first.

@@ -40,8 +40,7 @@ Numeral text_numeral(const uint8_t *t, int64_t n) {
     r.negative = true;
     start = 1;
   }
-  int64_t end = start;
-  while (end < n && is_digit(t[end])) end++;
+  int64_t end = start + dec_digit_run(t + start, n - start);
   while (start < end && t[start] == '0') start++;
   r.digits = t + start;
   r.count = end - start;
@@ -264,9 +263,7 @@ static bool is_clean_text(const Node *v) {
   if (!is_atom(v)) return false;
   const uint8_t *t = atom_chars(v);
   int64_t n = atom_length_of(v);
-  for (int64_t i = 0; i < n; i++)
-    if (!is_digit(t[i])) return false;
-  return n > 0;
+  return n > 0 && dec_digit_run(t, n) == n;
 }
 
 Value hint_magnitude(Value v) {

@@ -31,6 +31,7 @@
 #include "kinds/zits.h"
 #include "runtime/annotate.h"
 #include "runtime/intern.h"
+#include "runtime/value_kind.h"
 
 namespace {
 

@@ -1,11 +1,8 @@
 // post.h - byte texts ("post"): the atom "(" + length + ")" + data.
 //
-// The length is written in base 64, most significant digit first, with no
-// leading zero digit (the empty post is "()"), in the digit alphabet
-//   "_abcdefghijklmnopqrustvwzxy0123456789ABCDEFGHIJKLMNOPQRUSTVWZXY~"
-// whose digit values are their indices (note "rust" and "wzxy"). The data
-// begins right after the first ")" and may hold any bytes, NUL included.
-// The same alphabet writes the text positions of error reports.
+// The length is written in base 64 (runtime/base64_digits.h; the empty
+// post is "()"). The data begins right after the first ")" and may hold
+// any bytes, NUL included.
 //
 // Every operation taking a post consumes it; callers check the kind first
 // (a non-post is an internal error).
@@ -13,13 +10,9 @@
 
 #include <cstdint>
 
+#include "runtime/base64_digits.h"
 #include "runtime/node.h"
 #include "runtime/s.h"
-
-extern const char DIGIT_ALPHABET[65];
-
-// Value (0..63) of one alphabet digit; any other byte is fatal.
-int digit_value(uint8_t c);
 
 void require_post(const Node *v);
 // Non-consuming readers for callers that keep the post.

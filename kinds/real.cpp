@@ -11,6 +11,7 @@
 #include "kinds/zits.h"
 #include "runtime/annotate.h"
 #include "runtime/text.h"
+#include "runtime/value_kind.h"
 
 static uint64_t double_bits(double d) {
   uint64_t b;

@@ -35,7 +35,7 @@
 
 #include <cstdint>
 
-#include "kinds/charnames.h"
+#include "runtime/charnames.h"
 #include "runtime/node.h"
 #include "runtime/s.h"
 

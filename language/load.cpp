@@ -71,6 +71,7 @@
 #include "runtime/intern.h"
 #include "runtime/map.h"
 #include "runtime/text.h"
+#include "runtime/value_kind.h"
 
 namespace {
 

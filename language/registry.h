@@ -1,13 +1,8 @@
 // registry.h - the builtin registry: every builtin name with its arity and
 // the handler that computes it.
 //
-// A handler is called by the machine with an out-slot and the saturated
-// call node: the builtin's name atom applied to exactly `arity` arguments
-// (for arity 0 the name atom itself). Argument i of n is the argument part
-// of the node reached from the call by n - i steps into function parts.
-// The handler consumes the call, writes exactly one reference into *out
-// and returns out. Arguments of the wrong kind are answered with the atom
-// Z; a handler never writes to the console for them.
+// A handler (primitives/handler.h) consumes the saturated call and writes
+// its one result.
 //
 // BuiltinRegistry is an ordered map (bytewise, a proper prefix first) from
 // the name to its entry; entries hold no values, so an entry owns only its
@@ -19,11 +14,10 @@
 #include <cstdint>
 #include <map>
 
+#include "primitives/handler.h"
 #include "runtime/map.h"
 #include "runtime/node.h"
 #include "runtime/s.h"
-
-using BuiltinHandler = Value *(*)(Value *out, Value call);
 
 struct BuiltinEntry {
   uint8_t arity; // 0..7: the number of arguments read off the call node

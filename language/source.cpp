@@ -20,6 +20,8 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "runtime/text.h"
+
 namespace {
 
 // Bytes are looked up in 256-entry tables built once.
@@ -350,6 +352,10 @@ ByteString normalize_source(ByteString text) {
   }
   release_bytes(text);
   return make_bytes_from(out.data(), (int64_t)out.size());
+}
+
+ByteString abbreviate_source(ByteString text) {
+  return abbreviate_balanced(normalize_source(text));
 }
 
 // -------------------------------------------------------------- matching

@@ -44,6 +44,10 @@ ByteString read_source_file(const char *path);
 bool check_brackets(ByteString text, ErrorReport &report, int64_t *position);
 
 ByteString normalize_source(ByteString text);
+// The normalised text cut for a report field, every bracket it leaves open
+// closed (abbreviate_balanced, runtime/text.h). Contract: the text's
+// brackets balance (its bracket check has passed).
+ByteString abbreviate_source(ByteString text);
 
 // Position of the partner of the bracket at x (0 <= x < length), or x when
 // no bracket. Without partner: length for an opener, -1 for a closer.

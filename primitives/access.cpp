@@ -16,6 +16,7 @@
 #include "primitives/number_ops.h"
 #include "primitives/sequence_ops.h"
 #include "runtime/annotate.h"
+#include "runtime/value_kind.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "kinds/real.h"
 #include "kinds/zits.h"
 #include "runtime/annotate.h"
+#include "runtime/value_kind.h"
 
 namespace {
 

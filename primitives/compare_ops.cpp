@@ -17,6 +17,7 @@
 #include "primitives/word_ops.h"
 #include "runtime/annotate.h"
 #include "runtime/intern.h"
+#include "runtime/value_kind.h"
 
 namespace {
 

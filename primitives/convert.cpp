@@ -22,6 +22,7 @@
 #include "primitives/number_ops.h"
 #include "runtime/annotate.h"
 #include "runtime/intern.h"
+#include "runtime/value_kind.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "kinds/zits.h"
 #include "runtime/address.h"
 #include "runtime/annotate.h"
+#include "runtime/value_kind.h"
 
 namespace {
 

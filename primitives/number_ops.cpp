@@ -18,6 +18,7 @@
 #include "primitives/sequence_ops.h"
 #include "primitives/word_ops.h"
 #include "runtime/annotate.h"
+#include "runtime/value_kind.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "kinds/zits.h"
 #include "runtime/annotate.h"
 #include "runtime/oom.h"
+#include "runtime/value_kind.h"
 
 namespace {
 

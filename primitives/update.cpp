@@ -17,6 +17,7 @@
 #include "primitives/access.h"
 #include "primitives/number_ops.h"
 #include "runtime/annotate.h"
+#include "runtime/value_kind.h"
 
 namespace {
 

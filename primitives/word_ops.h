@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "language/registry.h"
+#include "primitives/handler.h"
 
 enum WordOp : uint8_t {
   WORD_NONE,

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kinds/charnames.h"
+#include "runtime/charnames.h"
 #include "language/names.h"
 #include "language/resolve.h"
 #include "language/tables.h"
@@ -284,37 +284,7 @@ bool is_atom_or_zits(Value v) {
   return r;
 }
 
-// ------------------------------------------------------------ kinds
-
-static char kind_of(Node *n) {
-  if (is_atom(n)) {
-    const uint8_t *t = atom_chars(n);
-    switch (t[0]) {
-    case ' ': return 'r';
-    case '(': return 'a';
-    case '\n': return 'c';
-    case '[': return 'u';
-    default: break;
-    }
-    if (t[0] >= '0' && t[0] <= '9') return t[0] == '0' && t[1] == '0' ? 'o' : 'i';
-    return 'e';
-  }
-  if (node_is_zits_data(n)) return 'u';
-  Node *f = app_fun(n);
-  if (is_atom(f)) return 'e';
-  // ((J H) x) and ((J K) x): the number lists of numb and hint.
-  if (atom_begins(app_fun(f), 'J')) {
-    if (atom_begins(app_arg(f), 'H')) return 'o';
-    if (atom_begins(app_arg(f), 'K')) return 'i';
-  }
-  return 'e';
-}
-
-char value_kind(Value v) {
-  char k = kind_of(v);
-  release_value(v);
-  return k;
-}
+// ------------------------------------------------------------ spine heads
 
 bool spine_head_is_combinator(Value v) {
   Node *n = v;

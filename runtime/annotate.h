@@ -118,12 +118,7 @@ bool is_global_name_bytes(const uint8_t *p, int64_t n);
 bool is_global_name(ByteString name);
 void require_global_name(ByteString name);
 
-// ------------------------------------------------------------ kinds
-
-// The kind letter of a value: 'r' real, 'a' post, 'c' cray, 'u' zits,
-// 'o' numb, 'i' hint, 'e' void. Atoms are told by their first bytes and
-// are not annotated; an application is annotated.
-char value_kind(Value v);
+// ------------------------------------------------------------ spine heads
 
 // True when the atom at the end of v's function parts (stopping early at
 // zits data) begins with one of the lazy heads "&ABCDEFHIJKLNQRTUVXZ|".

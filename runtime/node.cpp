@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "kinds/post.h"
+#include "runtime/base64_digits.h"
 #include "runtime/oom.h"
 
 TodoFinaliser todo_finaliser = nullptr;

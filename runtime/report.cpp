@@ -15,7 +15,7 @@
 
 #include <cstring>
 
-#include "kinds/post.h"
+#include "runtime/base64_digits.h"
 
 namespace {
 

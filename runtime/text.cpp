@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "language/source.h"
 
 namespace {
 
@@ -86,11 +85,6 @@ ByteString abbreviate_balanced(ByteString text) {
 
 ByteString abbreviate_without_braces(ByteString text) {
   return abbreviate(text, false);
-}
-
-// Contract: the text's brackets balance (its bracket check has passed).
-ByteString abbreviate_source(ByteString text) {
-  return abbreviate_balanced(normalize_source(text));
 }
 
 // '[', ']', 0x7F, control bytes and bytes from 0x80 up become "[XX]".

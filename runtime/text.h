@@ -12,7 +12,6 @@
 ByteString shorten_text(ByteString text);
 ByteString abbreviate_balanced(ByteString text);
 ByteString abbreviate_without_braces(ByteString text);
-ByteString abbreviate_source(ByteString text);
 ByteString escape_bytes(ByteString text);
 // Writes "REDVFAIL: <code>\n" on standard output, then the assertion.
 [[noreturn]] void redv_fail_at(const char *code, const char *file, int line);

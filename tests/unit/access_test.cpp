@@ -23,6 +23,7 @@
 #include "primitives/access.h"
 #include "primitives/update.h"
 #include "runtime/annotate.h"
+#include "runtime/value_kind.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "kinds/charnames.h"
 #include "language/tables.h"
 #include "runtime/annotate.h"
+#include "runtime/charnames.h"
+#include "runtime/value_kind.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "kinds/charnames.h"
+#include "runtime/charnames.h"
 #include "runtime/text.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST(CharNames, Codes) {
 TEST(CharNames, UnknownPairIsAnInternalFailure) {
   // The "REDVFAIL: nopqchar" line goes to standard output, then the assertion.
   EXPECT_DEATH(char_code(2, 0x01),
-               "ASSERTION FAILED:kinds/charnames\\.cpp:[0-9]+\n");
+               "ASSERTION FAILED:runtime/charnames\\.cpp:[0-9]+\n");
   EXPECT_DEATH(char_code(4, 'a'),
-               "ASSERTION FAILED:kinds/charnames\\.cpp:[0-9]+\n");
+               "ASSERTION FAILED:runtime/charnames\\.cpp:[0-9]+\n");
 }

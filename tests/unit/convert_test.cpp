@@ -20,6 +20,7 @@
 #include "language/registry.h"
 #include "primitives/convert.h"
 #include "runtime/annotate.h"
+#include "runtime/value_kind.h"
 
 namespace {
 

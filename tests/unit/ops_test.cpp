@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "kinds/charnames.h"
 #include "kinds/cray.h"
 #include "kinds/hint.h"
 #include "kinds/numb.h"
@@ -26,6 +25,8 @@
 #include "primitives/number_ops.h"
 #include "primitives/sequence_ops.h"
 #include "runtime/annotate.h"
+#include "runtime/charnames.h"
+#include "runtime/value_kind.h"
 
 namespace {
 

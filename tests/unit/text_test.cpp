@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "language/source.h"
 #include "runtime/text.h"
 #include "debug_log.h"
 

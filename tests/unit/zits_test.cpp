@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kinds/charnames.h"
 #include "kinds/zits.h"
 #include "runtime/annotate.h"
+#include "runtime/charnames.h"
 #include "runtime/text.h"
 
 namespace {

@@ -9,7 +9,8 @@
 // name is one byte long and the two directions never collide.
 //
 // The table is built on first use, never changes afterwards and is freed
-// at process exit.
+// at process exit. It sits in the runtime because the annotation of
+// bracket-text concatenations (runtime/annotate) reads it.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // charnames.cpp - the character code table and the CharNameTable.
-#include "kinds/charnames.h"
+#include "runtime/charnames.h"
 
 #include <cstdlib>
 #include <cstring>

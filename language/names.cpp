@@ -22,6 +22,23 @@ bool is_local_name_bytes(const uint8_t *p, int64_t n) {
   return n == 1 && p[0] >= 'a' && p[0] <= 'z';
 }
 
+bool is_global_name_bytes(const uint8_t *p, int64_t n) {
+  if (n <= 0) return false;
+  uint8_t c = p[0];
+  if (c == '_' || (c >= 'a' && c <= 'z')) return is_lower_name_bytes(p, n);
+  if (n != 1) return false;
+  return (c >= 1 && c <= 31) || (c >= 'A' && c <= 'Z') || c >= 127 ||
+         is_operator_char(c);
+}
+
+bool is_global_name(ByteString name) {
+  bool r = is_global_name_bytes(name->data, name->length);
+  release_bytes(name);
+  return r;
+}
+
+void require_global_name(ByteString name) { brem_assert(is_global_name(name)); }
+
 bool is_definable_name_bytes(const uint8_t *p, int64_t n) {
   if (is_lower_name_bytes(p, n)) return true;
   if (n == 1) {

@@ -21,6 +21,12 @@ bool is_lower_name_bytes(const uint8_t *p, int64_t n);
 bool is_local_name_bytes(const uint8_t *p, int64_t n);
 bool is_definable_name_bytes(const uint8_t *p, int64_t n);
 
+// Global names: a lower name ('_' and 'a'..'z'), or one byte 1..31,
+// 'A'..'Z', 127..255 or an operator character.
+bool is_global_name_bytes(const uint8_t *p, int64_t n);
+bool is_global_name(ByteString name);
+void require_global_name(ByteString name);
+
 bool is_lower_name(ByteString name);
 bool is_local_name(ByteString name);
 bool is_definable_name(ByteString name);

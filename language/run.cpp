@@ -8,6 +8,7 @@
 #include "kinds/show.h"
 #include "language/check.h"
 #include "language/machine.h"
+#include "language/names.h"
 #include "language/rewrite.h"
 #include "language/tables.h"
 #include "runtime/annotate.h"

@@ -5,28 +5,8 @@
 #include <vector>
 
 #include "runtime/charnames.h"
-#include "language/names.h"
-#include "language/resolve.h"
-#include "language/tables.h"
 
-// ------------------------------------------------------------ global names
-
-bool is_global_name_bytes(const uint8_t *p, int64_t n) {
-  if (n <= 0) return false;
-  uint8_t c = p[0];
-  if (c == '_' || (c >= 'a' && c <= 'z')) return is_lower_name_bytes(p, n);
-  if (n != 1) return false;
-  return (c >= 1 && c <= 31) || (c >= 'A' && c <= 'Z') || c >= 127 ||
-         is_operator_char(c);
-}
-
-bool is_global_name(ByteString name) {
-  bool r = is_global_name_bytes(name->data, name->length);
-  release_bytes(name);
-  return r;
-}
-
-void require_global_name(ByteString name) { brem_assert(is_global_name(name)); }
+int (*name_atom_arity)(const uint8_t *t, int64_t len) = nullptr;
 
 // ------------------------------------------------------------ header writes
 
@@ -40,17 +20,6 @@ static inline uint8_t arity_code(int arity) {
 }
 
 // ------------------------------------------------------------ atoms
-
-// The number of leading lambdas ((\ w) B) of a definition, at most 11.
-static int definition_arity(const Node *v) {
-  int c = 0;
-  while (is_app(v) && is_app(app_fun(v)) && is_atom(app_fun(app_fun(v))) &&
-         atom_chars(app_fun(app_fun(v)))[0] == '\\' && atom_chars(app_fun(app_fun(v)))[1] == 0) {
-    if (c < ARITY_UNKNOWN) c++;
-    v = app_arg(v);
-  }
-  return c;
-}
 
 static void annotate_atom(Node *n) {
   const uint8_t *t = atom_chars(n);
@@ -77,13 +46,13 @@ static void annotate_atom(Node *n) {
   int64_t len = 0;
   if (c == '_' || (c >= 'a' && c <= 'z')) len = (int64_t)strlen((const char *)t);
   else if (c != 0 && t[1] == 0) len = 1;
-  if (len == 0 || !is_global_name_bytes(t, len)) {
-    // Numbers, byte texts, reals, the empty atom and other non-names.
-    set_node_tag(n, tag | arity_code(1));
-    return;
+  int arity = 1; // numbers, byte texts, reals, the empty atom, non-names
+  if (len > 0) {
+    if (name_atom_arity) arity = name_atom_arity(t, len);
+    else if (len == 1 && c >= 'a' && c <= 'z') arity = NAME_UNDEFINED;
   }
-  if (NameValueEntry *d = resolve_name(t, len, false).definition) {
-    set_node_tag(n, (uint8_t)((tag & TAG_ATOM) | arity_code(definition_arity(d->second))));
+  if (arity != NAME_UNDEFINED) {
+    set_node_tag(n, (uint8_t)(tag | arity_code(arity)));
     return;
   }
   // Undefined: only a local variable may be; its arity is unknown.

@@ -17,9 +17,10 @@
 // annotation never changes afterwards. Annotation walks a term with an
 // explicit stack (function parts before argument parts, children before
 // parents), so terms of any depth annotate without native recursion. A
-// global name takes its arity from the leading lambdas of its definition
-// in the DefinitionTable; an undefined global name other than one
-// lower-case letter is an internal failure, which the checker rules out.
+// global name takes its arity from the leading lambdas of its definition,
+// which the language layer tells through name_atom_arity; an undefined
+// global name other than one lower-case letter is an internal failure,
+// which the checker rules out.
 //
 // The Value forms consume their operand; the node_* forms keep it.
 #pragma once
@@ -112,11 +113,18 @@ void require_zits(Value v);
 // An atom (not annotated by the test), or zits data.
 bool is_atom_or_zits(Value v);
 
-// Global names: a lower name ('_' and 'a'..'z'), or one byte 1..31,
-// 'A'..'Z', 127..255 or an operator character.
-bool is_global_name_bytes(const uint8_t *p, int64_t n);
-bool is_global_name(ByteString name);
-void require_global_name(ByteString name);
+// ------------------------------------------------------------ names
+
+constexpr int NAME_UNDEFINED = -1;
+
+// The arity an atom takes whose text (t, len), len >= 1, may be a name (a
+// lower name up to its first NUL, or one byte): the arity its definition
+// gives a defined global name (at most ARITY_UNKNOWN), 1 for a text that
+// is no global name, NAME_UNDEFINED for a global name without definition.
+// The language layer sets it when it makes its definition table; while it
+// is null no name has a definition, and a one-letter lower name reads as a
+// local variable and every other text as data.
+extern int (*name_atom_arity)(const uint8_t *t, int64_t len);
 
 // ------------------------------------------------------------ spine heads
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "language/names.h"
 #include "language/tables.h"
 #include "runtime/annotate.h"
 #include "runtime/charnames.h"
@@ -283,7 +284,7 @@ TEST_F(Annotate, FailuresAreAssertions) {
   EXPECT_DEATH(require_zits(atom("K")),
                "ASSERTION FAILED:runtime/annotate\\.cpp:[0-9]+\n");
   EXPECT_DEATH(require_global_name(make_bytes("aB")),
-               "ASSERTION FAILED:runtime/annotate\\.cpp:[0-9]+\n");
+               "ASSERTION FAILED:language/names\\.cpp:[0-9]+\n");
   require_closed(atom("K"));
   require_zits(atom("[]"));
   require_global_name(make_bytes("abc"));

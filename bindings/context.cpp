@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "runtime/s.h"
+#include "runtime/assertion.h"
 
 namespace {
 

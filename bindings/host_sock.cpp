@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runtime/s.h"
+#include "runtime/assertion.h"
 
 // ------------------------------------------------------------ sockets
 

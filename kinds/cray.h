@@ -16,8 +16,8 @@
 
 #include <cstdint>
 
+#include "runtime/byte_string.h"
 #include "runtime/node.h"
-#include "runtime/s.h"
 
 constexpr int64_t CRAY_MAX_SLOTS = (int64_t(1) << 26) - 1;
 

@@ -21,8 +21,8 @@
 #include <cstdint>
 
 #include "kinds/limbs.h"
+#include "runtime/byte_string.h"
 #include "runtime/node.h"
-#include "runtime/s.h"
 
 // ------------------------------------------------------ decimal limbs
 

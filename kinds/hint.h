@@ -21,8 +21,8 @@
 
 #include <cstdint>
 
+#include "runtime/byte_string.h"
 #include "runtime/node.h"
-#include "runtime/s.h"
 
 // ------------------------------------------------------------ machine words
 

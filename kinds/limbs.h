@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "kinds/transform.h"
-#include "runtime/s.h"
+#include "runtime/assertion.h"
 
 using Limbs = std::vector<uint64_t>;
 using u128 = unsigned __int128;

@@ -31,8 +31,8 @@
 
 #include <cstdint>
 
+#include "runtime/byte_string.h"
 #include "runtime/node.h"
-#include "runtime/s.h"
 
 // ------------------------------------------------------------ numb values
 

@@ -39,8 +39,8 @@
 #include <cstdint>
 
 #include "kinds/decimal.h"
+#include "runtime/byte_string.h"
 #include "runtime/node.h"
-#include "runtime/s.h"
 
 // ------------------------------------------------------------ number level
 

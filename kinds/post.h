@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "runtime/base64_digits.h"
+#include "runtime/byte_string.h"
 #include "runtime/node.h"
-#include "runtime/s.h"
 
 void require_post(const Node *v);
 // Non-consuming readers for callers that keep the post.

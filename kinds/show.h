@@ -5,8 +5,8 @@
 // "real[%e]", byte texts as "cape[...]" and arrays as "(/ (/ cray A) B)".
 #pragma once
 
+#include "runtime/byte_string.h"
 #include "runtime/node.h"
-#include "runtime/s.h"
 
 // The printed text of v (consumed). Never evaluates, never fails.
 ByteString show_value(Value v);

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "runtime/s.h"
+#include "runtime/assertion.h"
 
 namespace {
 

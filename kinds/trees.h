@@ -26,8 +26,8 @@
 
 #include <cstdint>
 
+#include "runtime/byte_string.h"
 #include "runtime/node.h"
-#include "runtime/s.h"
 
 // w when the leaf is the atom I, else 0.
 int64_t tree_bit_weight(Value leaf, int64_t w);

@@ -35,9 +35,9 @@
 
 #include <cstdint>
 
+#include "runtime/byte_string.h"
 #include "runtime/charnames.h"
 #include "runtime/node.h"
-#include "runtime/s.h"
 
 // ------------------------------------------------------------ making
 

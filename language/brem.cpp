@@ -24,8 +24,8 @@
 #include "language/entry.h"
 #include "language/source.h"
 #include "runtime/oom.h"
+#include "runtime/out_stream.h"
 #include "runtime/report.h"
-#include "runtime/s.h"
 #include "runtime/stack_guard.h"
 #include "runtime/text.h"
 

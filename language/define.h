@@ -16,10 +16,10 @@
 #include <cstdint>
 
 #include "language/parse.h"
+#include "runtime/byte_string.h"
 #include "runtime/map.h"
 #include "runtime/node.h"
 #include "runtime/report.h"
-#include "runtime/s.h"
 
 // Empties the DefinitionTable, the NoMemoSet, the BuiltinRegistry and the
 // PreludeSnapshot, releasing every key and value.

@@ -7,6 +7,7 @@
 #include "language/interrupt.h"
 #include "language/prelude.h"
 #include "language/run.h"
+#include "runtime/out_stream.h"
 
 void show_report(const ErrorReport &report) {
   write_cstring(stderr_stream, "\x1b[m");

@@ -2,8 +2,8 @@
 // set-up and prelude, definition, checks and the run, clean-up.
 #pragma once
 
+#include "runtime/byte_string.h"
 #include "runtime/report.h"
-#include "runtime/s.h"
 
 // Exit status of every reported error (the most negative 8-bit status: a
 // 32-bit 0x80000000 would reach the parent as 0, that is, as success).

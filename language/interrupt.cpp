@@ -10,6 +10,7 @@
 #include "language/machine.h"
 #include "language/run.h"
 #include "language/tables.h"
+#include "runtime/out_stream.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 #include <cstdint>
 
+#include "runtime/byte_string.h"
 #include "runtime/node.h"
-#include "runtime/s.h"
 
 // Writes into out the record text with a field item for name, of the given
 // width at the given offset, carved out of the padding item that covers

@@ -25,9 +25,9 @@
 // in the InternTable.
 #pragma once
 
+#include "runtime/byte_string.h"
 #include "runtime/node.h"
 #include "runtime/report.h"
-#include "runtime/s.h"
 
 // Compiles source (consumed) and evaluates its main expression: the value
 // with one reference, or null on a failure, whose fields report (a fresh

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "runtime/s.h"
+#include "runtime/byte_string.h"
 
 // One of the 27 operator characters "{,}~!@#$%^&*<>-|+/=\\.`'\":;?".
 bool is_operator_char(uint8_t c);

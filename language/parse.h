@@ -28,8 +28,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "runtime/byte_string.h"
 #include "runtime/node.h"
-#include "runtime/s.h"
 
 // The term of a normalised text (or of a piece of one cut at its top-level
 // commas). Never fails: any byte sequence gives a term, and the parser

@@ -8,7 +8,7 @@
 // shared, values retained), before builtin placeholders and the program.
 #pragma once
 
-#include "runtime/s.h"
+#include "runtime/byte_string.h"
 
 // The prelude text, a new byte string.
 ByteString prelude_text();

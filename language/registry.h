@@ -15,9 +15,9 @@
 #include <map>
 
 #include "primitives/handler.h"
+#include "runtime/byte_string.h"
 #include "runtime/map.h"
 #include "runtime/node.h"
-#include "runtime/s.h"
 
 struct BuiltinEntry {
   uint8_t arity; // 0..7: the number of arguments read off the call node

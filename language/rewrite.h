@@ -23,9 +23,9 @@
 
 #include <cstdint>
 
+#include "runtime/byte_string.h"
 #include "runtime/map.h"
 #include "runtime/node.h"
-#include "runtime/s.h"
 
 // 'u' for a lambda form, 'i' for a strict let, 'o' for anything else.
 // binder_kind consumes the term; binder_kind_of only reads it.

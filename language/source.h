@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "runtime/byte_string.h"
 #include "runtime/report.h"
-#include "runtime/s.h"
 
 // Ascending positions in one text; taken off from either end.
 struct PositionList {

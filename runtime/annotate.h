@@ -28,7 +28,6 @@
 #include <cstdint>
 
 #include "runtime/node.h"
-#include "runtime/s.h"
 
 // ------------------------------------------------------------ kept forms
 

@@ -1,7 +1,7 @@
 // base64_digits.cpp - the digit alphabet and its reverse table.
 #include "runtime/base64_digits.h"
 
-#include "runtime/s.h"
+#include "runtime/assertion.h"
 
 const char DIGIT_ALPHABET[65] =
     "_abcdefghijklmnopqrustvwzxy0123456789ABCDEFGHIJKLMNOPQRUSTVWZXY~";

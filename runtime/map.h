@@ -16,8 +16,8 @@
 #include <map>
 #include <set>
 
+#include "runtime/byte_string.h"
 #include "runtime/node.h"
-#include "runtime/s.h"
 
 struct BytesLess {
   bool operator()(const ByteString &a, const ByteString &b) const {

@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/s.h"
+#include "runtime/byte_string.h"
 
 struct Node {
   uint64_t header;

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "runtime/base64_digits.h"
+#include "runtime/rope.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
+#include "runtime/byte_string.h"
 #include "runtime/node.h"
-#include "runtime/s.h"
 
 struct ErrorReport {
   ByteString say;

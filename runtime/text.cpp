@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/out_stream.h"
+#include "runtime/rope.h"
+
 
 namespace {
 

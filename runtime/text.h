@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runtime/s.h"
+#include "runtime/byte_string.h"
 
 ByteString shorten_text(ByteString text);
 ByteString abbreviate_balanced(ByteString text);

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runtime/s.h"
+#include "runtime/byte_string.h"
 #include "runtime/text.h"
 
 namespace {

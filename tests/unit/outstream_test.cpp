@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "runtime/s.h"
+#include "runtime/out_stream.h"
 #include "runtime/text.h"
 #include "runtime/write_failure.h"
 

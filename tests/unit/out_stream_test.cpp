@@ -110,7 +110,7 @@ TEST(OutStreamDeathTest, InternalFailureStillAssertsWhenStandardOutputFails) {
         break_descriptor(1, false);
         redv_fail("why?");
       },
-      "ASSERTION FAILED:tests/unit/outstream_test.cpp:");
+      "ASSERTION FAILED:tests/unit/out_stream_test.cpp:");
 }
 
 } // namespace

@@ -682,6 +682,9 @@ Value numb_power(Value a, Value b) {
   // held in memory, nor can an exponent x n beyond 2^62.
   if (n.size() > 1) out_of_memory();
   uint64_t k = n[0];
+  // m >= 2 is left: m^k has more than k bits, and beyond 2^40
+  // bits no machine holds it (as for integer powers).
+  if (!unit && k > ((uint64_t)1 << 40)) out_of_memory();
   Dyadic r;
   r.neg = d.neg && odd;
   __int128 ex = (__int128)d.exp * (__int128)k;

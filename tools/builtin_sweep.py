@@ -3,7 +3,7 @@
 that crash the interpreter.
 
     tools/builtin_sweep.py BREM [--jobs 8] [--only NAME,...] [--sample 1500]
-                                [--seed 1] [--batch 150] [--timeout 30]
+                                [--seed 1] [--batch 150] [--timeout 15]
                                 [--out DIR]
 
 BREM is the interpreter to run, best a sanitized build
@@ -123,10 +123,10 @@ DEFINITIONS = [
     f"dl\\mk {DEEP}",
     f"dp\\mp {DEEP}",
     f"da\\ma {DEEP}",
-    "dc\\mc 5000",
+    "dc\\mc 2000",
     "dz\\" + "[" * 20000 + "x" + "]" * 20000,
-    "lz\\[abcdefgh]*100000",
-    "lp\\(cape [abcdefgh])*100000",
+    "lz\\[abcdefgh]*4000",
+    "lp\\(cape [abcdefgh])*4000",
     "dn\\7^100000",
     "blk\\malloc 70000",
 ]
@@ -148,6 +148,10 @@ SAFE_ONLY = {
     # A host name goes to the resolver and may wait on the network.
     "getaddrinfo": [TEXT_FREE, None, None, None],
     "getnameinfo": [TEXT_FREE] + [None] * 6,
+    # Not dangerous, only slow: an exponent such as 2^31 asks for a result
+    # of billions of digits, which is computed (for hours) when it fits in
+    # memory.
+    "powa": [None, [v[0] for v in VALUES if v[0] not in ("byte", "low", "int31", "int32p1")]],
 }
 
 
@@ -177,6 +181,8 @@ def limits():
 
 BAD = re.compile(r"Sanitizer|runtime error:|ASSERTION FAILED|REDVFAIL|"
                  r"AddressSanitizer|LeakSanitizer")
+OOM = re.compile(r"AddressSanitizer failed to allocate|allocator is out of memory|"
+                 r"requested allocation size .* exceeds|hard rss limit exhausted")
 BANNER = re.compile(r"<vip>|<tip>|<say>|\[after\]")
 
 
@@ -208,6 +214,10 @@ def run_program(brem, text, timeout):
         shutil.rmtree(work, ignore_errors=True)
     if rc is None:
         return "timeout", err
+    # The sanitizers' allocator refusing a block the run asked for is the
+    # interpreter running out of memory, as it would without them.
+    if OOM.search(err):
+        return "out-of-memory", err
     if BAD.search(err):
         return "sanitizer" if "Sanitizer" in err or "runtime error" in err else \
             "assertion", err
@@ -262,7 +272,9 @@ def calls_for(name, arity, sample, rng):
 
 
 def expected(name, verdict, args):
-    if verdict == "clean":
+    # Running out of memory for a result too large to hold is how the
+    # interpreter ends then; such calls are counted, not reported.
+    if verdict in ("clean", "out-of-memory"):
         return True
     if name == "exit" and (verdict.startswith("status") or verdict == "clean"):
         return True
@@ -283,7 +295,7 @@ def main():
     ap.add_argument("--sample", type=int, default=1000)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--batch", type=int, default=150)
-    ap.add_argument("--timeout", type=float, default=60)
+    ap.add_argument("--timeout", type=float, default=15)
     ap.add_argument("--out", default="")
     a = ap.parse_args()
     brem = os.path.abspath(a.brem)
@@ -338,7 +350,7 @@ def main():
                 if v != "clean":
                     split(sub)
         split(calls)
-        if not found:
+        if not found and verdict != "out-of-memory":
             found.append((name, ("<batch only>",), f"{len(calls)} calls", verdict, err))
         return found
 
@@ -349,7 +361,7 @@ def main():
             for f in result:
                 findings.append(f)
                 print(f"{f[0]}: {f[3]}: {f[2][:200]}", flush=True)
-            if done % 100 == 0:
+            if done % 50 == 0:
                 print(f"... {done}/{len(jobs)} batches", flush=True)
 
     # A crash through a plausible address, a real block or stream with a

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/oom.h"
+#include "runtime/out_of_memory.h"
 
 using D = DecimalBase;
 static constexpr uint64_t BASE = DecimalBase::BASE;

@@ -11,7 +11,7 @@
 
 #include "kinds/decimal.h"
 #include "kinds/number.h"
-#include "runtime/oom.h"
+#include "runtime/out_of_memory.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "kinds/limbs.h"
 #include "kinds/number.h"
 #include "kinds/real.h"
-#include "runtime/oom.h"
+#include "runtime/out_of_memory.h"
 #include "runtime/text.h"
 
 using B2 = BinaryBase;

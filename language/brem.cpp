@@ -23,7 +23,7 @@
 #include "bindings/host_sock.h"
 #include "language/entry.h"
 #include "language/source.h"
-#include "runtime/oom.h"
+#include "runtime/out_of_memory.h"
 #include "runtime/out_stream.h"
 #include "runtime/report.h"
 #include "runtime/stack_guard.h"

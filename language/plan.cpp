@@ -20,7 +20,7 @@
 #include "language/resolve.h"
 #include "language/rewrite.h"
 #include "primitives/word_ops.h"
-#include "runtime/oom.h"
+#include "runtime/out_of_memory.h"
 
 namespace {
 

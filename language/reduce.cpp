@@ -15,7 +15,7 @@
 #include "language/resolve.h"
 #include "language/rewrite.h"
 #include "language/tables.h"
-#include "runtime/oom.h"
+#include "runtime/out_of_memory.h"
 
 void Machine::drop_frames() {
   while (!frames.empty()) {

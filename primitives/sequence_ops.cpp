@@ -16,7 +16,7 @@
 #include "kinds/real.h"
 #include "kinds/zits.h"
 #include "runtime/annotate.h"
-#include "runtime/oom.h"
+#include "runtime/out_of_memory.h"
 #include "runtime/value_kind.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/oom.h"
+#include "runtime/out_of_memory.h"
 
 // One block: the record followed by its data bytes.
 static ByteString alloc_bytes(int64_t n) {

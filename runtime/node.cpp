@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/base64_digits.h"
-#include "runtime/oom.h"
+#include "runtime/out_of_memory.h"
 
 TodoFinaliser todo_finaliser = nullptr;
 bool finalisers_enabled = true;

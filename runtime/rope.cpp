@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/oom.h"
+#include "runtime/out_of_memory.h"
 
 RopeNode *make_rope_leaf(ByteString piece) {
   RopeNode *n = (RopeNode *)malloc(sizeof(RopeNode));

@@ -7,7 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "runtime/oom.h"
+#include "runtime/out_of_memory.h"
 
 uintptr_t native_stack_floor = 0;
 

@@ -1,4 +1,4 @@
-// oom.h - the one way the process ends when memory runs out.
+// out_of_memory.h - the one way the process ends when memory runs out.
 //
 // Every allocation of the interpreter that fails, and every size that is
 // known in advance never to fit (a power or a repetition whose result has

@@ -1,5 +1,5 @@
-// oom.cpp - the out-of-memory end of the process (see oom.h).
-#include "runtime/oom.h"
+// out_of_memory.cpp - the out-of-memory end of the process (see out_of_memory.h).
+#include "runtime/out_of_memory.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -60,6 +60,7 @@ struct Op {
   uint8_t stacked;  // operands taken from the stack
   bool tail;        // the activation ends with this step
   bool branch;      // a K or H of the call selects then_pc or else_pc
+  bool hand_over;   // a template: the machine's argument frame prefix does the rest
   uint16_t first;   // first operand
   uint16_t ctx;     // context of the step's value (of the call's, with extras)
   uint16_t join_ctx; // context of the value of the whole spine
@@ -67,7 +68,7 @@ struct Op {
   uint32_t release; // slots released after a template, or after the frames of extras
   uint32_t release_then, release_else; // slots released entering an arm
   Node *node;       // the head called, or the template
-  Node *spine;      // a call's spine in the body
+  Node *spine;      // a call's spine in the body; a hand-over's prefix (retained)
   BuiltinRegistryEntry *builtin;
   NameValueEntry *definition;
 };
@@ -114,6 +115,7 @@ struct Plan {
   std::vector<Node *> consts; // kept by the definition
   std::vector<Context> contexts;
   std::vector<Dependence> deps;
+  std::vector<Node *> prefixes; // of the hand-overs, retained
 };
 
 uint64_t builtin_calls = 0;
@@ -123,6 +125,7 @@ namespace {
 void release_plan(Plan *p) {
   if (--p->refs != 0) return;
   for (Dependence &d : p->deps) release_node(d.value);
+  for (Node *n : p->prefixes) release_node(n);
   release_node(p->definition);
   delete p;
 }
@@ -404,6 +407,16 @@ void emit_call(Builder &b, Expr *e, uint32_t live_out, uint16_t ctx, bool tail) 
   uint32_t letter_operands = 0;
   for (int i = 0; i < k; i++)
     if (e->args[i]->kind == Expr::LETTER) letter_operands |= uint32_t(1) << e->args[i]->slot;
+  // The body's last call whose arguments before the last are constants,
+  // the last a template: once that is made, the activation would hold
+  // nothing but the call's prefix (h c1 .. c(k-1)), so it hands over to
+  // the machine's argument frame of that prefix, as the machine would
+  // wait, instead of staying for the one call.
+  bool hand_over = tail && extras == 0 && !branch && b.sp == 0 &&
+                   (e->args[k - 1]->kind == Expr::TERM ||
+                    (e->args[k - 1]->kind == Expr::CONST && !node_is_normal_form(e->args[k - 1]->node)));
+  for (int i = 0; hand_over && i < k - 1; i++)
+    hand_over = e->args[i]->kind == Expr::CONST && node_is_normal_form(e->args[i]->node);
   for (int i = 0; i < k; i++) {
     uint32_t later = 0;
     for (int j = i + 1; j < k; j++)
@@ -412,6 +425,15 @@ void emit_call(Builder &b, Expr *e, uint32_t live_out, uint16_t ctx, bool tail) 
                                   first, e->node, e->head});
     Operand o = emit_value(b, e->args[i], after | letter_operands | later, ci);
     b.plan->operands[first + i] = o;
+    if (hand_over && i == k - 1) {
+      Op &t = b.plan->ops.back();
+      brem_assert(t.code == OP_TERM && o.kind == OPERAND_STACK);
+      Node *f = copy_value(e->head);
+      for (int j = 0; j < k - 1; j++) f = make_annotated_application(f, copy_value(e->args[j]->node));
+      b.plan->prefixes.push_back(f);
+      t.hand_over = true;
+      t.spine = f;
+    }
   }
   // A letter's value moves into its last operand when nothing after uses it.
   uint32_t held = after;
@@ -855,6 +877,13 @@ Node *run_plan(Machine &m) {
         stack[sp++] = u;
         pc++;
         continue;
+      }
+      if (op.hand_over) {
+        // ((B k) (h c1 .. c(k-1))) and u: the call goes on in the machine.
+        brem_assert(sp == 0);
+        m.push(FRAME_ARGUMENT, copy_value(op.spine), 0);
+        release_activation(a, 0);
+        return u;
       }
       m.push_plan(a, (uint16_t)(pc + 1), op.ctx, sp);
       return u;

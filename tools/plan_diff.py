@@ -177,6 +177,25 @@ class Gen:
         if choice < 0.93:
             e = self.expr(vars, depth + 1, upto)
             return f"(bond (leak {e}))"
+        if choice < 0.935:
+            form = r.random()
+            a, b = self.expr(vars, depth + 1, upto), self.expr(vars, depth + 1, upto)
+            if form < 0.5:
+                # a builtin given more arguments than it takes
+                x = self.expr(vars, depth + 1, upto)
+                return f"({ARITH_NAMES[r.choice(ARITH)]} {a} {b} {x})"
+            if form < 0.7:
+                x, y, z = (self.expr(vars, depth + 1, upto) for _ in range(3))
+                return f"({COMPARE_NAMES[r.choice(COMPARE)]} {a} {b} {x} {y} {z})"
+            if form < 0.85:
+                # deeper than a plan takes in hand
+                n = r.randint(40, 60)
+                return "(" * n + a + "".join(f" + {r.choice(SMALL)})" for _ in range(n))
+            if form < 0.93:
+                return f"(wide {a} {b} 1 2 3 4 5 6 7 {self.expr(vars, depth + 1, upto)})"
+            if form < 0.97:
+                return f"((road [1,x\\1]) + {a})"
+            return f"((exit 3) + {a})"
         if choice < 0.96:
             self.loaded += 1
             n = f"ld{chr(97 + self.loaded % 26)}{chr(97 + self.loaded // 26 % 26)}"
@@ -251,10 +270,26 @@ class Gen:
             "put\\c\\n\\x{putchar c}n",
             "app\\f\\x\\f x",
             "cnt\\n\\m{n % 6}(m < 6) m 0",
+            "wide\\a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\(a + b) * (j - (put 87 c)) + (h - i)",
             "show\\x\\r{puts (init (lisp x))}I",
         ]
         if r.random() < 0.1:
             lines.append("shut\\I")
+        if r.random() < 0.15:
+            # an operator standing for another builtin, or for a definition
+            op = r.choice(ARITH + COMPARE)
+            pairs = [d.name for d in self.defs if len(d.params) == 2 and d.kind == "value"]
+            target = r.choice(list(ARITH_NAMES.values()) + list(COMPARE_NAMES.values()) + pairs)
+            lines.append(f"[{op}]\\{target}")
+        redefined = []
+        if r.random() < 0.04:
+            redefined.append("T\\a\\b\\a")
+        if r.random() < 0.04:
+            redefined.append(r.choice(["K\\a\\b\\b", "H\\a\\b\\a"]))
+        if redefined:
+            # the main expression keeps away from K and the address it is given
+            lines[0] = "a\\" + "".join(lets) + "0"
+            lines += redefined
         return ",\n".join(lines) + "\n"
 
 

@@ -21,6 +21,11 @@ Usage:
                      [--sanitized BREM] REFERENCE_BREM BREM [BREM ...]
 e.g. tools/plan_diff.py --count 2000 --sanitized build-asan/brem \\
          build-base/brem build/brem
+With --interrupt SECONDS every program ends in an endless loop of a compiled
+body and gets SIGINT after that time (four times as long for the sanitized
+build); it then exits through shut, which the generator also varies. A
+program whose lets are still printing when the interrupt comes differs by
+timing alone: look at each difference by hand.
 Programs that differ are kept in DIR (default fuzz-out/) with the outputs
 of every binary; the exit status is 1 when any differ.
 """
@@ -257,7 +262,7 @@ class Gen:
             body = f"(({n} < 1) {base} {step})"
         return d.name + "".join("\\" + p for p in params) + "\\" + body
 
-    def program(self):
+    def program(self, interrupt=False):
         r = self.r
         ndefs = r.randint(1, 7)
         defs = [self.definition(i) for i in range(ndefs)]
@@ -273,7 +278,13 @@ class Gen:
             "wide\\a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\(a + b) * (j - (put 87 c)) + (h - i)",
             "show\\x\\r{puts (init (lisp x))}I",
         ]
-        if r.random() < 0.1:
+        if interrupt:
+            # the interrupt comes while a compiled body loops in its tail
+            lines[0] = "".join(lets) + "x{fflush stdout}spin 0 1"
+            lines.append("spin\\n\\c\\(less c 1) n (spin (plus n 1) (plus c 0))")
+            lines.append(r.choice(["shut\\I", "shut\\K", "shut\\x{puts (cape [bye])}I",
+                                   "shut\\show (fab 1 2 3 4)", "shut\\show (faa 1 2 3 4)"]))
+        elif r.random() < 0.1:
             lines.append("shut\\I")
         if r.random() < 0.15:
             # an operator standing for another builtin, or for a definition
@@ -297,12 +308,13 @@ RUNNER = 'mount -t tmpfs none /tmp && cd "$1" && shift && ' \
     '"$@" prog.brem; s=$?; cat /tmp/both.bug > log 2>/dev/null; exit $s'
 
 
-def run_one(brem, folder, timeout=TIMEOUT):
+def run_one(brem, folder, timeout=TIMEOUT, interrupt=None):
     os.makedirs(folder, exist_ok=True)
     env = dict(os.environ, ASAN_OPTIONS="detect_leaks=1")
     try:
         p = subprocess.run(["unshare", "-rm", "sh", "-c", RUNNER, "run", folder,
-                            "timeout", "-s", "KILL", str(timeout), brem],
+                            "timeout", "--preserve-status", "-k", str(timeout), "-s",
+                            "INT" if interrupt else "KILL", str(interrupt or timeout), brem],
                            capture_output=True, timeout=timeout + 10, env=env)
         status = p.returncode
         out, err = p.stdout, p.stderr
@@ -319,8 +331,8 @@ def run_one(brem, folder, timeout=TIMEOUT):
 
 
 def check(job):
-    seed, bins, sanitized, out_dir = job
-    prog = Gen(random.Random(seed)).program()
+    seed, bins, sanitized, out_dir, interrupt = job
+    prog = Gen(random.Random(seed)).program(interrupt is not None)
     base = os.path.join(out_dir, f"s{seed}")
     results = []
     for i, b in enumerate(bins + ([sanitized] if sanitized else [])):
@@ -328,7 +340,8 @@ def check(job):
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "prog.brem"), "w") as f:
             f.write(prog)
-        results.append(run_one(os.path.abspath(b), folder))
+        results.append(run_one(os.path.abspath(b), folder,
+                               interrupt=interrupt and interrupt * (4 if b == sanitized else 1)))
     problems = []
     ref = results[0]
     if ref[0] == "timeout":
@@ -363,17 +376,19 @@ def main():
     ap.add_argument("--jobs", type=int, default=8)
     ap.add_argument("--out", default="fuzz-out")
     ap.add_argument("--sanitized")
+    ap.add_argument("--interrupt", type=float,
+                    help="programs end in an endless loop interrupted after this many seconds")
     ap.add_argument("--show", type=int, help="print the program of one seed and stop")
     ap.add_argument("bins", nargs="*")
     a = ap.parse_args()
     if a.show is not None:
-        sys.stdout.write(Gen(random.Random(a.show)).program())
+        sys.stdout.write(Gen(random.Random(a.show)).program(a.interrupt is not None))
         return 0
     if len(a.bins) < 2:
         ap.error("give a reference binary and at least one more")
     out_dir = os.path.abspath(a.out)
     os.makedirs(out_dir, exist_ok=True)
-    jobs = [(s, a.bins, a.sanitized, out_dir) for s in range(a.seed, a.seed + a.count)]
+    jobs = [(s, a.bins, a.sanitized, out_dir, a.interrupt) for s in range(a.seed, a.seed + a.count)]
     counts = {"same": 0, "differs": 0, "timeout": 0}
     with multiprocessing.Pool(a.jobs) as pool:
         for seed, verdict, problems in pool.imap_unordered(check, jobs):

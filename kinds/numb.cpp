@@ -23,8 +23,8 @@
 #include "kinds/limbs.h"
 #include "kinds/number.h"
 #include "kinds/real.h"
+#include "runtime/debug_log.h"
 #include "runtime/out_of_memory.h"
-#include "runtime/text.h"
 
 using B2 = BinaryBase;
 

@@ -10,7 +10,7 @@
 #include "kinds/post.h"
 #include "kinds/zits.h"
 #include "runtime/annotate.h"
-#include "runtime/text.h"
+#include "runtime/internal_failure.h"
 #include "runtime/value_kind.h"
 
 static uint64_t double_bits(double d) {

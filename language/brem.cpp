@@ -23,11 +23,11 @@
 #include "bindings/host_sock.h"
 #include "language/entry.h"
 #include "language/source.h"
+#include "runtime/message_text.h"
 #include "runtime/out_of_memory.h"
 #include "runtime/out_stream.h"
 #include "runtime/report.h"
 #include "runtime/stack_guard.h"
-#include "runtime/text.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "language/tables.h"
 #include "runtime/annotate.h"
 #include "runtime/map.h"
-#include "runtime/text.h"
+#include "runtime/message_text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "language/rewrite.h"
 #include "language/source.h"
 #include "language/tables.h"
-#include "runtime/text.h"
+#include "runtime/message_text.h"
 
 void reset_global_tables() {
   // Touching the tables in this order creates them in this order, which

@@ -70,7 +70,7 @@
 #include "runtime/annotate.h"
 #include "runtime/intern.h"
 #include "runtime/map.h"
-#include "runtime/text.h"
+#include "runtime/message_text.h"
 #include "runtime/value_kind.h"
 
 namespace {

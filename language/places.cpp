@@ -18,7 +18,7 @@
 #include "language/rewrite.h"
 #include "language/run.h"
 #include "runtime/annotate.h"
-#include "runtime/text.h"
+#include "runtime/message_text.h"
 
 static inline bool is_place_marker(const Node *t) {
   // (m x), m an atom beginning with the backquote.

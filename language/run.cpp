@@ -13,7 +13,7 @@
 #include "language/tables.h"
 #include "runtime/annotate.h"
 #include "runtime/intern.h"
-#include "runtime/text.h"
+#include "runtime/message_text.h"
 
 volatile int run_phase = PHASE_DEFINING;
 int marker_evaluation_depth = 0;

@@ -20,7 +20,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "runtime/text.h"
+#include "runtime/message_text.h"
 
 namespace {
 

@@ -45,7 +45,7 @@ bool check_brackets(ByteString text, ErrorReport &report, int64_t *position);
 
 ByteString normalize_source(ByteString text);
 // The normalised text cut for a report field, every bracket it leaves open
-// closed (abbreviate_balanced, runtime/text.h). Contract: the text's
+// closed (abbreviate_balanced, runtime/message_text.h). Contract: the text's
 // brackets balance (its bracket check has passed).
 ByteString abbreviate_source(ByteString text);
 

@@ -1,10 +1,12 @@
-// charnames.cpp - the character code table and the CharNameTable.
+// charnames.cpp - the character code table, the generated bracket names and
+// the CharNameTable.
 #include "runtime/charnames.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/text.h"
+#include "runtime/internal_failure.h"
+#include "runtime/word_math.h"
 
 // Class digit of each position: '2' 0..52, '3' 53..144, '1' 145..238,
 // '2' 239..245, '3' 246..247, '2' 248..255.
@@ -99,4 +101,29 @@ int char_name_code(const uint8_t *p, int64_t n) {
   auto it = table.find(&probe);
   if (it == table.end()) return -1;
   return it->second->data[0];
+}
+
+// Contract: n < 677. Name(0) = "[]"; for n >= 1, with r = isqrt(n - 1) and
+// d = n - 1 - r*r, (x, y) = (d/2, r) for even d, (r, (d-1)/2) for odd d,
+// and Name(n) = "[" Name(x) Name(y)[1..]. Both x and y are at most
+// isqrt(n - 1), so the recursion is at most five calls deep.
+ByteString make_bracket_name(uint64_t n) {
+  brem_assert(n < 677);
+  if (n == 0) return make_bytes("[]");
+  uint64_t r = integer_sqrt(n - 1);
+  uint64_t d = n - 1 - r * r;
+  uint64_t x, y;
+  if (d % 2 == 0) {
+    x = d / 2;
+    y = r;
+  } else {
+    x = r;
+    y = (d - 1) / 2;
+  }
+  ByteString name = make_bytes("[");
+  append_bytes(name, make_bracket_name(x));
+  ByteString tail = make_bracket_name(y);
+  append_bytes(name, slice_bytes(tail, 1, tail->length - 1));
+  release_bytes(tail);
+  return name;
 }

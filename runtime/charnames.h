@@ -20,6 +20,10 @@
 constexpr int64_t CHAR_NAME_MIN_LENGTH = 12;
 constexpr int64_t CHAR_NAME_MAX_LENGTH = 24;
 
+// The generated bracket name of n: "[]" for 0, a bracket tree for every n
+// below 677, no two alike. Contract: n < 677.
+ByteString make_bracket_name(uint64_t n);
+
 // Byte code of a (class, character) pair of the code table; a pair outside
 // its rules is the internal failure "nopqchar".
 uint8_t char_code(int char_class, uint8_t character);

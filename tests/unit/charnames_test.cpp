@@ -4,7 +4,6 @@
 #include <set>
 
 #include "runtime/charnames.h"
-#include "runtime/text.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "runtime/byte_string.h"
-#include "runtime/text.h"
+#include "runtime/debug_log.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ TEST_F(DebugLog, FailuresAreIgnoredAndLeaveErrno) {
 }
 
 TEST(DebugLogDeathTest, LineMustEndInNewline) {
-  EXPECT_DEATH(append_log_line("/dev/null", make_bytes("jjaa")), "ASSERTION FAILED:.*text.cpp");
+  EXPECT_DEATH(append_log_line("/dev/null", make_bytes("jjaa")), "ASSERTION FAILED:.*debug_log.cpp");
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 #include "kinds/numb.h"
 #include "kinds/number.h"
 #include "kinds/real.h"
-#include "debug_log.h"
+#include "debug_log_usable.h"
 
 namespace {
 

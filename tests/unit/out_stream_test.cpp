@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "runtime/internal_failure.h"
 #include "runtime/out_stream.h"
-#include "runtime/text.h"
 #include "runtime/write_failure.h"
 
 namespace {

@@ -1,5 +1,7 @@
-// Message texts, internal failures, the debug log and small number
-// functions.
+// Message texts (runtime/message_text), internal failures
+// (runtime/internal_failure), the debug log (runtime/debug_log), the
+// functions of one word (runtime/word_math) and the bracket names
+// (runtime/charnames).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -12,8 +14,12 @@
 #include <vector>
 
 #include "language/source.h"
-#include "runtime/text.h"
-#include "debug_log.h"
+#include "runtime/charnames.h"
+#include "runtime/debug_log.h"
+#include "runtime/internal_failure.h"
+#include "runtime/message_text.h"
+#include "runtime/word_math.h"
+#include "debug_log_usable.h"
 
 namespace {
 
@@ -200,17 +206,17 @@ TEST(Text, AppendDebugLogAppendsTheLine) {
 }
 
 TEST(TextDeathTest, Contracts) {
-  EXPECT_DEATH(make_bracket_name(677), "ASSERTION FAILED:runtime/text\\.cpp:[0-9]+\n");
-  EXPECT_DEATH(set_word_bit(-1, 1, 0), "ASSERTION FAILED:runtime/text\\.cpp:[0-9]+\n");
-  EXPECT_DEATH(set_word_bit(64, 1, 0), "ASSERTION FAILED:runtime/text\\.cpp:[0-9]+\n");
+  EXPECT_DEATH(make_bracket_name(677), "ASSERTION FAILED:runtime/charnames\\.cpp:[0-9]+\n");
+  EXPECT_DEATH(set_word_bit(-1, 1, 0), "ASSERTION FAILED:runtime/word_math\\.cpp:[0-9]+\n");
+  EXPECT_DEATH(set_word_bit(64, 1, 0), "ASSERTION FAILED:runtime/word_math\\.cpp:[0-9]+\n");
   EXPECT_DEATH(append_debug_log(make_bytes("text_test without newline")),
-               "ASSERTION FAILED:runtime/text\\.cpp:[0-9]+\n");
+               "ASSERTION FAILED:runtime/debug_log\\.cpp:[0-9]+\n");
 }
 
 TEST(TextDeathTest, AssertionNamesTheFileWithinTheSourceTree) {
   // No build machine's directory before the path: the same text anywhere.
   EXPECT_DEATH(set_word_bit(64, 1, 0),
-               "ASSERTION FAILED:runtime/text\\.cpp:[0-9]+\n");
+               "ASSERTION FAILED:runtime/word_math\\.cpp:[0-9]+\n");
 }
 
 TEST(TextDeathTest, RedvFailWritesItsLineThenAssertsAtTheCaller) {

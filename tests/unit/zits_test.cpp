@@ -9,7 +9,6 @@
 #include "kinds/zits.h"
 #include "runtime/annotate.h"
 #include "runtime/charnames.h"
-#include "runtime/text.h"
 
 namespace {
 

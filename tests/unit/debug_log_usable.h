@@ -1,4 +1,4 @@
-// debug_log.h - whether the tests that read back the debug log can use it.
+// debug_log_usable.h - whether the tests that read back the debug log can use it.
 //
 // The log is one fixed file shared by every user of the machine. When it
 // belongs to another user (a sticky /tmp then refuses to open it for

@@ -21,7 +21,7 @@
 
 #include "bindings/exit_check.h"
 #include "bindings/host_sock.h"
-#include "language/entry.h"
+#include "language/run_phases.h"
 #include "language/source.h"
 #include "runtime/message_text.h"
 #include "runtime/out_of_memory.h"

@@ -8,7 +8,7 @@
 #include "bindings/context.h"
 #include "bindings/timeproc.h"
 #include "language/machine.h"
-#include "language/run.h"
+#include "language/run_main.h"
 #include "language/tables.h"
 #include "runtime/out_stream.h"
 

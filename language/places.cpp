@@ -16,7 +16,7 @@
 #include "language/machine.h"
 #include "language/rebuild.h"
 #include "language/rewrite.h"
-#include "language/run.h"
+#include "language/run_main.h"
 #include "runtime/annotate.h"
 #include "runtime/message_text.h"
 

@@ -2,7 +2,7 @@
 //
 // A finaliser pair is ((todo x) y): todo given two of its three arguments,
 // a finished value. When its last reference goes, the release of nodes
-// evaluates (x y) if both are closed values (see language/run.cpp).
+// evaluates (x y) if both are closed values (see language/run_main.cpp).
 #include "primitives/life.h"
 
 #include "runtime/intern.h"

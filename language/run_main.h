@@ -1,5 +1,5 @@
-// run.h - the run driver: checks the defined program, evaluates its main
-// expression applied to the address of the argument vector's tail, and
+// run_main.h - the run of main: checks the defined program, evaluates its
+// main expression applied to the address of the argument vector's tail, and
 // turns the result into the stored integer or a report; afterwards it
 // clears every definition so that pending finalisers run exactly once.
 #pragma once

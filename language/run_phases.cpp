@@ -1,12 +1,12 @@
-// entry.cpp - the phases of one run: prelude and definition, checks and
+// run_phases.cpp - the phases of one run: prelude and definition, checks and
 // the run, the result and the clean-up.
-#include "language/entry.h"
+#include "language/run_phases.h"
 
 #include "kinds/hint.h"
 #include "language/define.h"
 #include "language/interrupt.h"
 #include "language/prelude.h"
-#include "language/run.h"
+#include "language/run_main.h"
 #include "runtime/out_stream.h"
 
 void show_report(const ErrorReport &report) {

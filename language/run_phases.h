@@ -1,4 +1,4 @@
-// entry.h - the phases of one run after the program file has been read:
+// run_phases.h - the phases of one run after the program file has been read:
 // set-up and prelude, definition, checks and the run, clean-up.
 #pragma once
 

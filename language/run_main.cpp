@@ -1,5 +1,6 @@
-// run.cpp - the run driver and the todo finaliser.
-#include "language/run.h"
+// run_main.cpp - the run of main, the clearing of the definitions and the
+// todo finaliser.
+#include "language/run_main.h"
 
 #include <cstdint>
 #include <vector>

@@ -19,7 +19,7 @@
 #include "bindings/dir.h"
 #include "bindings/math.h"
 #include "bindings/memory.h"
-#include "bindings/resolve.h"
+#include "bindings/net_names.h"
 #include "bindings/socket.h"
 #include "bindings/stream.h"
 #include "bindings/strings.h"

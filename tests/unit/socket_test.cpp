@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bindings/dir.h"
-#include "bindings/resolve.h"
+#include "bindings/net_names.h"
 #include "kinds/hint.h"
 #include "kinds/post.h"
 #include "kinds/real.h"

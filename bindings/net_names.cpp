@@ -1,9 +1,9 @@
-// resolve.cpp - name resolution, byte order and descriptor sets.
+// net_names.cpp - name resolution, byte order and descriptor sets.
 //
 // Lists of getaddrinfo are kept by their first record's address with the
 // blocks they consist of, so freeaddrinfo frees only what getaddrinfo made,
 // once, whatever the program wrote into the records meanwhile.
-#include "bindings/resolve.h"
+#include "bindings/net_names.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

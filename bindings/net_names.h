@@ -1,4 +1,4 @@
-// resolve.h - name resolution, byte order and descriptor sets:
+// net_names.h - name resolution, byte order and descriptor sets:
 // getaddrinfo, freeaddrinfo, getnameinfo, gai_strerror, inet_pton,
 // inet_ntop, htonl, htons, ntohl, ntohs and fd_set.
 //

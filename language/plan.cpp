@@ -407,16 +407,18 @@ void emit_call(Builder &b, Expr *e, uint32_t live_out, uint16_t ctx, bool tail) 
   uint32_t letter_operands = 0;
   for (int i = 0; i < k; i++)
     if (e->args[i]->kind == Expr::LETTER) letter_operands |= uint32_t(1) << e->args[i]->slot;
-  // The body's last call whose arguments before the last are constants,
-  // the last a template: once that is made, the activation would hold
-  // nothing but the call's prefix (h c1 .. c(k-1)), so it hands over to
-  // the machine's argument frame of that prefix, as the machine would
-  // wait, instead of staying for the one call.
-  bool hand_over = tail && extras == 0 && !branch && b.sp == 0 &&
-                   (e->args[k - 1]->kind == Expr::TERM ||
-                    (e->args[k - 1]->kind == Expr::CONST && !node_is_normal_form(e->args[k - 1]->node)));
-  for (int i = 0; hand_over && i < k - 1; i++)
-    hand_over = e->args[i]->kind == Expr::CONST && node_is_normal_form(e->args[i]->node);
+  // The body's last call whose last argument is a template: once that is
+  // made, the activation would hold nothing but the values of the call's
+  // prefix (h v1 .. v(k-1)), so it hands over to the machine's argument
+  // frame of that prefix, as the machine would wait, instead of staying
+  // for the one call. A prefix of constants is made once, here.
+  const bool hand_over = tail && extras == 0 && !branch && b.sp == 0 &&
+                         (e->args[k - 1]->kind == Expr::TERM ||
+                          (e->args[k - 1]->kind == Expr::CONST &&
+                           !node_is_normal_form(e->args[k - 1]->node)));
+  bool constant_prefix = hand_over;
+  for (int i = 0; constant_prefix && i < k - 1; i++)
+    constant_prefix = e->args[i]->kind == Expr::CONST && node_is_normal_form(e->args[i]->node);
   for (int i = 0; i < k; i++) {
     uint32_t later = 0;
     for (int j = i + 1; j < k; j++)
@@ -427,12 +429,15 @@ void emit_call(Builder &b, Expr *e, uint32_t live_out, uint16_t ctx, bool tail) 
     b.plan->operands[first + i] = o;
     if (hand_over && i == k - 1) {
       Op &t = b.plan->ops.back();
-      brem_assert(t.code == OP_TERM && o.kind == OPERAND_STACK);
-      Node *f = copy_value(e->head);
-      for (int j = 0; j < k - 1; j++) f = make_annotated_application(f, copy_value(e->args[j]->node));
-      b.plan->prefixes.push_back(f);
+      brem_assert(t.code == OP_TERM && o.kind == OPERAND_STACK && vctx == NO_CONTEXT);
       t.hand_over = true;
-      t.spine = f;
+      if (constant_prefix) {
+        Node *f = copy_value(e->head);
+        for (int j = 0; j < k - 1; j++)
+          f = make_annotated_application(f, copy_value(e->args[j]->node));
+        b.plan->prefixes.push_back(f);
+        t.spine = f;
+      }
     }
   }
   // A letter's value moves into its last operand when nothing after uses it.
@@ -879,7 +884,8 @@ Node *run_plan(Machine &m) {
         continue;
       }
       if (op.hand_over) {
-        // ((B k) (h c1 .. c(k-1))) and u: the call goes on in the machine.
+        // ((B k) (h v1 .. v(k-1))) and u: the call goes on in the machine.
+        if (!op.spine) return give_up(m, a, op.ctx, sp, u);
         brem_assert(sp == 0);
         m.push(FRAME_ARGUMENT, copy_value(op.spine), 0);
         release_activation(a, 0);

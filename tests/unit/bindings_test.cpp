@@ -22,6 +22,7 @@
 #include "language/prelude.h"
 #include "language/registry.h"
 #include "runtime/node.h"
+#include "builtin_call.h"
 
 namespace {
 
@@ -52,23 +53,6 @@ int64_t int_of(Value v) {
   int64_t n = is_hint_of(v) ? read_hint_of(v) : INT64_MIN;
   release_value(v);
   return n;
-}
-
-// Calls builtin name on args (consumed) through its registry entry.
-Value call(const char *name, std::vector<Value> args = {}) {
-  BuiltinRegistryEntry *e = registry_find(make_bytes(name));
-  if (!e) {
-    ADD_FAILURE() << "no builtin " << name;
-    for (Value a : args) release_value(a);
-    return make_atom_value("Z");
-  }
-  EXPECT_EQ((size_t)e->second.arity, args.size()) << name;
-  Value c = make_atom_value(name);
-  for (Value a : args) c = make_application(c, a);
-  Value out = nullptr;
-  Value *r = e->second.handler(&out, c);
-  EXPECT_EQ(r, &out);
-  return out;
 }
 
 bool is_z(Value v) { return text_of(v) == "Z"; }

@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "bindings/convention.h"
-#include "bindings/host_sock.h"
+#include "bindings/host_layer.h"
 
 namespace {
 

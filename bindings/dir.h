@@ -2,7 +2,7 @@
 //
 // A directory stream is a block that opendir allocates: the stream's
 // dirent record first, so that the stream's address is also its dirent's,
-// then the stream's search of the host layer (host_sock.h). The search
+// then the stream's search of the host layer (host_layer.h). The search
 // reads one entry ahead, so each dirent can tell in d_off a hash of the
 // name of the entry the next readdir returns.
 //

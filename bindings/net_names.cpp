@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bindings/convention.h"
-#include "bindings/host_sock.h"
+#include "bindings/host_layer.h"
 
 namespace {
 

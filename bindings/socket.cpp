@@ -1,5 +1,5 @@
 // socket.cpp - the socket bindings, on the socket interface of the host
-// layer (host_sock.h).
+// layer (host_layer.h).
 #include "bindings/socket.h"
 
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "bindings/convention.h"
-#include "bindings/host_sock.h"
+#include "bindings/host_layer.h"
 
 namespace {
 

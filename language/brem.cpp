@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "bindings/exit_check.h"
-#include "bindings/host_sock.h"
+#include "bindings/host_layer.h"
 #include "language/run_phases.h"
 #include "language/source.h"
 #include "runtime/message_text.h"

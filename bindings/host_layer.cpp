@@ -1,6 +1,6 @@
-// host_sock.cpp - the socket, message-table and directory-search host
+// host_layer.cpp - the socket, message-table and directory-search host
 // layer on this host's POSIX calls.
-#include "bindings/host_sock.h"
+#include "bindings/host_layer.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,8 +1,8 @@
-// host_sock.h - the host layer under the socket, name-resolution and
+// host_layer.h - the host layer under the socket, name-resolution and
 // directory bindings: the small socket-layer, message-table and
 // directory-search interfaces that the bindings are written against,
 // built here on this host's POSIX calls. Nothing outside this file and
-// host_sock.cpp knows how the host really does these things.
+// host_layer.cpp knows how the host really does these things.
 //
 // Sockets. A socket handle is a 64-bit value; all ones is the invalid
 // socket. On this host a handle is a file descriptor of a socket; a handle

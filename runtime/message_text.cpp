@@ -17,14 +17,6 @@ namespace {
 constexpr int64_t MESSAGE_LIMIT = 72;
 
 
-ByteString rope_buffer_finish(RopeBuffer &b) {
-  rope_buffer_flush(b);
-  ByteString r = flatten_rope(b.rope);
-  free_rope(b.rope);
-  b.rope = nullptr;
-  return r;
-}
-
 uint8_t closer_of(uint8_t opener) {
   return opener == '(' ? ')' : opener == '{' ? '}' : ']';
 }

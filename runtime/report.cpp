@@ -31,14 +31,6 @@ void rope_buffer_bytes(RopeBuffer &b, const ByteString &s) {
   b.rope = append_to_rope(b.rope, share_bytes(s));
 }
 
-ByteString rope_buffer_finish(RopeBuffer &b) {
-  rope_buffer_flush(b);
-  ByteString r = flatten_rope(b.rope);
-  free_rope(b.rope);
-  b.rope = nullptr;
-  return r;
-}
-
 // Whether the square brackets of the text balance: the depth never drops
 // below zero and ends at zero.
 bool brackets_balance(const ByteString &s) {

@@ -99,3 +99,11 @@ void rope_buffer_flush(RopeBuffer &b) {
   b.rope = append_to_rope(b.rope, make_bytes_from(b.buf, b.len));
   b.len = 0;
 }
+
+ByteString rope_buffer_finish(RopeBuffer &b) {
+  rope_buffer_flush(b);
+  ByteString r = flatten_rope(b.rope);
+  free_rope(b.rope);
+  b.rope = nullptr;
+  return r;
+}

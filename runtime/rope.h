@@ -40,3 +40,5 @@ inline void rope_buffer_byte(RopeBuffer &b, uint8_t c) {
   if (b.len == (int)sizeof b.buf) rope_buffer_flush(b);
   b.buf[b.len++] = c;
 }
+// The collected text, flattened once; the buffer is empty afterwards.
+ByteString rope_buffer_finish(RopeBuffer &b);

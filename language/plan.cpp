@@ -60,7 +60,7 @@ struct Op {
   uint8_t stacked;  // operands taken from the stack
   bool tail;        // the activation ends with this step
   bool branch;      // a K or H of the call selects then_pc or else_pc
-  bool hand_over;   // a template: the machine's argument frame prefix does the rest
+  bool hand_over;   // the machine's argument frame of the last call does the rest
   uint16_t first;   // first operand
   uint16_t ctx;     // context of the step's value (of the call's, with extras)
   uint16_t join_ctx; // context of the value of the whole spine
@@ -68,7 +68,8 @@ struct Op {
   uint32_t release; // slots released after a template, or after the frames of extras
   uint32_t release_then, release_else; // slots released entering an arm
   Node *node;       // the head called, or the template
-  Node *spine;      // a call's spine in the body; a hand-over's prefix (retained)
+  Node *spine;      // a call's spine in the body
+  Node *prefix;     // a hand-over's constant prefix (retained), or null
   BuiltinRegistryEntry *builtin;
   NameValueEntry *definition;
 };
@@ -407,15 +408,18 @@ void emit_call(Builder &b, Expr *e, uint32_t live_out, uint16_t ctx, bool tail) 
   uint32_t letter_operands = 0;
   for (int i = 0; i < k; i++)
     if (e->args[i]->kind == Expr::LETTER) letter_operands |= uint32_t(1) << e->args[i]->slot;
-  // The body's last call whose last argument is a template: once that is
-  // made, the activation would hold nothing but the values of the call's
-  // prefix (h v1 .. v(k-1)), so it hands over to the machine's argument
-  // frame of that prefix, as the machine would wait, instead of staying
-  // for the one call. A prefix of constants is made once, here.
-  const bool hand_over = tail && extras == 0 && !branch && b.sp == 0 &&
-                         (e->args[k - 1]->kind == Expr::TERM ||
-                          (e->args[k - 1]->kind == Expr::CONST &&
-                           !node_is_normal_form(e->args[k - 1]->node)));
+  // The body's last call whose last argument is a template or a call of a
+  // definition: once that is made or entered, the activation would hold
+  // nothing but the values of the call's prefix (h v1 .. v(k-1)), so it
+  // hands over to the machine's argument frame of that prefix, as the
+  // machine would wait, instead of staying for the one call. A prefix of
+  // constants is made once, here.
+  const Expr *last = e->args[k - 1];
+  const bool hand_over =
+      tail && extras == 0 && !branch && b.sp == 0 &&
+      (last->kind == Expr::TERM ||
+       (last->kind == Expr::CONST && !node_is_normal_form(last->node)) ||
+       (last->kind == Expr::CALL && last->target == TARGET_DEFINITION && last->n == last->k));
   bool constant_prefix = hand_over;
   for (int i = 0; constant_prefix && i < k - 1; i++)
     constant_prefix = e->args[i]->kind == Expr::CONST && node_is_normal_form(e->args[i]->node);
@@ -429,14 +433,15 @@ void emit_call(Builder &b, Expr *e, uint32_t live_out, uint16_t ctx, bool tail) 
     b.plan->operands[first + i] = o;
     if (hand_over && i == k - 1) {
       Op &t = b.plan->ops.back();
-      brem_assert(t.code == OP_TERM && o.kind == OPERAND_STACK && vctx == NO_CONTEXT);
+      brem_assert((t.code == OP_TERM || t.code == OP_CALL) && o.kind == OPERAND_STACK &&
+                  vctx == NO_CONTEXT);
       t.hand_over = true;
       if (constant_prefix) {
         Node *f = copy_value(e->head);
         for (int j = 0; j < k - 1; j++)
           f = make_annotated_application(f, copy_value(e->args[j]->node));
         b.plan->prefixes.push_back(f);
-        t.spine = f;
+        t.prefix = f;
       }
     }
   }
@@ -750,6 +755,20 @@ Node *give_up(Machine &m, Activation *a, uint16_t ctx, int sp, Node *t) {
   return t;
 }
 
+// The activation ends at op, whose value is the last argument of the
+// body's last call: the argument frame of that call's prefix is made (the
+// constant one shared) and the activation dropped.
+void hand_over(Machine &m, Activation *a, const Op &op, int sp) {
+  if (!op.prefix) {
+    make_context_frames(m, a, op.ctx, sp);
+    release_activation(a, 0);
+    return;
+  }
+  brem_assert(sp == 0);
+  m.push(FRAME_ARGUMENT, copy_value(op.prefix), 0);
+  release_activation(a, 0);
+}
+
 // The function frames of the arguments beyond the call of op, an deepest.
 void push_extra_frames(Machine &m, Activation *a, const Op &op) {
   Node *args[MAX_ARGUMENTS], *later[MAX_ARGUMENTS];
@@ -885,10 +904,7 @@ Node *run_plan(Machine &m) {
       }
       if (op.hand_over) {
         // ((B k) (h v1 .. v(k-1))) and u: the call goes on in the machine.
-        if (!op.spine) return give_up(m, a, op.ctx, sp, u);
-        brem_assert(sp == 0);
-        m.push(FRAME_ARGUMENT, copy_value(op.spine), 0);
-        release_activation(a, 0);
+        hand_over(m, a, op, sp);
         return u;
       }
       m.push_plan(a, (uint16_t)(pc + 1), op.ctx, sp);
@@ -944,6 +960,11 @@ Node *run_plan(Machine &m) {
         Node *t = enter_callee(m, e, q, op.node, args, op.n);
         release_activation(a, sp);
         return t;
+      }
+      if (op.hand_over) {
+        // ((B k) (h v1 .. v(k-1))) and the call: the machine goes on.
+        hand_over(m, a, op, sp);
+        return enter_callee(m, e, q, op.node, args, op.n);
       }
       m.push_plan(a, (uint16_t)(pc + 1), op.ctx, sp);
       return enter_callee(m, e, q, op.node, args, op.n);

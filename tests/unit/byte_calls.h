@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 
@@ -19,26 +18,16 @@
 #include "language/prelude.h"
 #include "language/registry.h"
 #include "runtime/annotate.h"
+#include "value_notation.h"
 
 namespace byte_calls {
 
-// '"' and bytes: a post of those bytes; 'r' and a number: a real; anything
-// else the atom of exactly that text ("5", "05", "[a[b]]", "K").
-inline Value v(const std::string &s) {
-  if (!s.empty() && s[0] == '"')
-    return make_post(make_bytes_from(s.data() + 1, (int64_t)s.size() - 1));
-  if (s.size() > 1 && s[0] == 'r') return make_real(strtod(s.c_str() + 1, nullptr));
-  return atom_of_bytes(make_bytes_from(s.data(), (int64_t)s.size()));
-}
-
-inline Value app(Value f, Value x) { return make_application(f, x); }
-inline Value atom(const char *t) { return make_atom_value(t); }
-
-inline std::string take_bytes(ByteString b) {
-  std::string s((const char *)b->data, (size_t)b->length);
-  release_bytes(b);
-  return s;
-}
+// Values from the short notation of value_notation.h.
+using value_notation::app;
+using value_notation::atom;
+using value_notation::bytes_string;
+using value_notation::cray_of;
+using value_notation::v;
 
 // A post '"' and its bytes, a lazy concatenation "cat" and its flattened
 // text, an application "(f x)" of the descriptions, any other atom its text.
@@ -47,11 +36,11 @@ inline std::string describe(Node *x) {
   std::string s;
   if (is_atom(x) && atom_chars(x)[0] == '(') {
     s = "\"";
-    s += take_bytes(post_bytes(copy_value(x)));
+    s += bytes_string(post_bytes(copy_value(x)));
   } else if (is_app(x) && node_is_zits_data(x)) {
     Value f = zits_flatten(copy_value(x));
     s = "cat";
-    s += take_bytes(atom_text(f));
+    s += bytes_string(atom_text(f));
     release_value(f);
   } else if (is_app(x)) {
     s = "(";
@@ -60,7 +49,7 @@ inline std::string describe(Node *x) {
     s += describe(app_arg(x));
     s += ")";
   } else {
-    s = take_bytes(atom_text(x));
+    s = bytes_string(atom_text(x));
   }
   return s;
 }

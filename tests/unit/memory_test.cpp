@@ -20,14 +20,6 @@ Value address(const void *p) { return make_hint((int64_t)(uintptr_t)p); }
 
 class Memory : public WithPrelude {};
 
-// A cray of the given elements (consumed); null leaves a slot empty.
-Value cray_of(std::vector<Value> elements) {
-  Value c = make_empty_cray((int64_t)elements.size());
-  for (size_t i = 0; i < elements.size(); i++)
-    if (elements[i]) set_cray_slot(c, (int64_t)i, elements[i]);
-  return c;
-}
-
 } // namespace
 
 TEST_F(Memory, CopyWritesTheBytesOfEachKind) {

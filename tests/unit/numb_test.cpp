@@ -19,26 +19,17 @@
 #include "kinds/number.h"
 #include "kinds/real.h"
 #include "debug_log_usable.h"
+#include "number_texts.h"
+
+using namespace number_texts;
 
 namespace {
-
-std::string take(ByteString s) {
-  std::string r((const char *)s->data, (size_t)s->length);
-  release_bytes(s);
-  return r;
-}
 
 ByteString bytes_of(const std::string &s) {
   return make_bytes_from(s.data(), (int64_t)s.size());
 }
 
 Value num(const std::string &s) { return atom_of_bytes(bytes_of(s)); }
-
-std::string text_of(Value v) {
-  std::string r = take(atom_text(v));
-  release_value(v);
-  return r;
-}
 
 // The NumberList form of a number text.
 Value list_of(const std::string &s) { return bits_to_number_list(text_to_bits(bytes_of(s))); }

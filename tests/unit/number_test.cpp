@@ -12,39 +12,14 @@
 #include "kinds/decimal.h"
 #include "kinds/hint.h"
 #include "kinds/number.h"
+#include "number_texts.h"
+
+using namespace number_texts;
 
 namespace {
 
-std::string take(ByteString s) {
-  std::string r((const char *)s->data, (size_t)s->length);
-  release_bytes(s);
-  return r;
-}
-
 ByteString bytes(const std::string &s) {
   return make_bytes_from(s.data(), (int64_t)s.size());
-}
-
-Value atom(const std::string &s) { return atom_of_bytes(bytes(s)); }
-
-std::string text_of(Value v) {
-  std::string r = take(atom_text(v));
-  release_value(v);
-  return r;
-}
-
-// ((J b0) ((J b1) ... tail)) for bits written "1" (K) and "0" (H).
-Value list(const std::string &bits, Value tail) {
-  Value r = tail;
-  for (size_t i = bits.size(); i-- > 0;)
-    r = make_application(
-        make_application(make_atom_value("J"), make_atom_value(bits[i] == '1' ? "K" : "H")),
-        r);
-  return r;
-}
-
-Value list(const std::string &bits, const char *tail) {
-  return list(bits, make_atom_value(tail));
 }
 
 // Bytes (as a BitString) of a binary numeral written most significant bit

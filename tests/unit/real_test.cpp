@@ -17,24 +17,11 @@
 #include "kinds/real.h"
 #include "kinds/trees.h"
 #include "kinds/zits.h"
+#include "number_texts.h"
+
+using namespace number_texts;
 
 namespace {
-
-std::string take(ByteString s) {
-  std::string r((const char *)s->data, (size_t)s->length);
-  release_bytes(s);
-  return r;
-}
-
-Value atom(const std::string &s) {
-  return atom_of_bytes(make_bytes_from(s.data(), (int64_t)s.size()));
-}
-
-std::string text_of(Value v) {
-  std::string r = take(atom_text(v));
-  release_value(v);
-  return r;
-}
 
 uint64_t bits_of(double d) {
   uint64_t b;

@@ -36,26 +36,6 @@ namespace {
 
 // ------------------------------------------------------------ helpers
 
-Value hint(int64_t n) { return make_hint(n); }
-Value post_of(const char *s) { return make_post(make_bytes_from(s, (int64_t)strlen(s))); }
-Value zits_of(const char *inner) { return make_zits(make_bytes(inner)); }
-Value address(const void *p) { return make_hint((int64_t)(uintptr_t)p); }
-
-std::string text_of(Value v) {
-  ByteString b = atom_text(v);
-  std::string s((const char *)b->data, (size_t)b->length);
-  release_bytes(b);
-  release_value(v);
-  return s;
-}
-
-int64_t int_of(Value v) {
-  EXPECT_TRUE(is_hint_of(v)) << text_of(copy_value(v));
-  int64_t n = is_hint_of(v) ? read_hint_of(v) : INT64_MIN;
-  release_value(v);
-  return n;
-}
-
 void *pointer_of(Value v) { return (void *)(uintptr_t)int_of(v); }
 
 int64_t icall(const char *name, std::vector<Value> args = {}) {

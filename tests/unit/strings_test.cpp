@@ -29,33 +29,7 @@ namespace {
 
 // ------------------------------------------------------------ helpers
 
-Value hint(int64_t n) { return make_hint(n); }
-Value text_atom(const char *t) { return make_atom_value(t); }
-Value post_of(const void *p, int64_t n) { return make_post(make_bytes_from(p, n)); }
-Value post_of(const char *s) { return post_of(s, (int64_t)strlen(s)); }
-Value zits_of(const char *inner) { return make_zits(make_bytes(inner)); }
-Value address(const void *p) { return make_hint((int64_t)(uintptr_t)p); }
-Value cray_value() {
-  Node *c = make_cray_atom(0);
-  retain_node(c);
-  return c;
-}
 int64_t as_int(const void *p) { return (int64_t)(uintptr_t)p; }
-
-std::string text_of(Value v) {
-  ByteString b = atom_text(v);
-  std::string s((const char *)b->data, (size_t)b->length);
-  release_bytes(b);
-  release_value(v);
-  return s;
-}
-
-int64_t int_of(Value v) {
-  EXPECT_TRUE(is_hint_of(v)) << text_of(copy_value(v));
-  int64_t n = is_hint_of(v) ? read_hint_of(v) : INT64_MIN;
-  release_value(v);
-  return n;
-}
 
 double real_of(Value v) {
   bool real = is_atom(v) && atom_chars(v)[0] == ' ';
@@ -64,8 +38,6 @@ double real_of(Value v) {
   release_value(v);
   return d;
 }
-
-bool is_z(Value v) { return text_of(v) == "Z"; }
 
 BuiltinHandler handler_of(const char *name) {
   BuiltinRegistryEntry *e = registry_find(make_bytes(name));

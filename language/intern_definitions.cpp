@@ -18,21 +18,12 @@
 #include "runtime/annotate.h"
 #include "runtime/intern.h"
 #include "runtime/map.h"
+#include "runtime/word_math.h"
 
 namespace {
 
-// splitmix64's finaliser: every input bit reaches the low bits that pick
-// a cell.
-inline uint64_t mix_address(uint64_t a) {
-  a ^= a >> 30;
-  a *= 0xBF58476D1CE4E5B9ull;
-  a ^= a >> 27;
-  a *= 0x94D049BB133111EBull;
-  return a ^ (a >> 31);
-}
 inline uint64_t pair_key(const Node *f, const Node *x) {
-  return mix_address(mix_address((uint64_t)(uintptr_t)f) ^
-                     (uint64_t)(uintptr_t)x);
+  return mix64(mix64((uint64_t)(uintptr_t)f) ^ (uint64_t)(uintptr_t)x);
 }
 
 // The shared applications, as an open-addressing set of nodes keyed by
@@ -138,7 +129,7 @@ struct SeenNodes {
   const Shared *find(const Node *n) const {
     if (cells.empty()) return nullptr;
     size_t mask = cells.size() - 1;
-    for (size_t i = (size_t)mix_address((uint64_t)(uintptr_t)n) & mask;
+    for (size_t i = (size_t)mix64((uint64_t)(uintptr_t)n) & mask;
          cells[i].original; i = (i + 1) & mask)
       if (cells[i].original == n) return &cells[i].shared;
     return nullptr;
@@ -153,7 +144,7 @@ struct SeenNodes {
         if (o.original) add(o.original, o.shared);
     }
     size_t mask = cells.size() - 1;
-    size_t i = (size_t)mix_address((uint64_t)(uintptr_t)n) & mask;
+    size_t i = (size_t)mix64((uint64_t)(uintptr_t)n) & mask;
     while (cells[i].original) i = (i + 1) & mask;
     cells[i] = {n, shared};
     used++;

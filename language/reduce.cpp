@@ -307,6 +307,24 @@ void push_function_frames(Machine &m, Node *const *args, int count, Node *const 
   }
 }
 
+// The letters of a definition's binders (letters[0] the outermost) paired
+// with their arguments (arg(i) for binder i) as substitute_letters takes
+// them: values indexed by letter, the mask of the letters bound returned.
+// A letter bound twice takes the argument of its innermost binder, as
+// substituting the arguments one after the other would leave it.
+template <class Arg>
+static uint32_t bind_letters(const uint8_t *letters, int binders, Arg arg, Node *values[26]) {
+  uint32_t bound = 0;
+  for (int i = binders - 1; i >= 0; i--) {
+    brem_assert(letters[i] >= 'a' && letters[i] <= 'z');
+    uint32_t bit = uint32_t(1) << (letters[i] - 'a');
+    if (bound & bit) continue;
+    bound |= bit;
+    values[letters[i] - 'a'] = arg(i);
+  }
+  return bound;
+}
+
 // The body of a definition with its arguments put in (values, bound as for
 // substitute_letters), as the next term. A body that is an over-applied
 // spine of an operator standing for a builtin goes straight into the
@@ -401,17 +419,11 @@ Node *reduce_with_argument(Machine &m, Node *p, Node *v) {
         body = app_arg(body);
       }
       if (binders == len + 1 && !is_lambda_form(body)) {
+        // Argument i: v for the innermost binder, then p's from its last.
         Node *values[26];
-        uint32_t bound = 0;
-        for (int i = binders - 1; i >= 0; i--) {
-          // argument i: v for the innermost binder, then p's from its last.
-          Node *a = i == binders - 1 ? v : spine[binders - 2 - i];
-          brem_assert(letters[i] >= 'a' && letters[i] <= 'z');
-          uint32_t bit = uint32_t(1) << (letters[i] - 'a');
-          if (bound & bit) continue;
-          bound |= bit;
-          values[letters[i] - 'a'] = a;
-        }
+        uint32_t bound = bind_letters(
+            letters, binders,
+            [&](int i) { return i == binders - 1 ? v : spine[binders - 2 - i]; }, values);
         Node *r = enter_body(m, body, values, bound);
         release_value(p);
         release_value(v);
@@ -435,14 +447,7 @@ Node *enter_definition(Machine &m, NameValueEntry *e, Node *head, Node *const *a
     // 11. Definition: the arguments into the body in one walk, a letter
     // bound twice taking the argument of its innermost binder.
     Node *values[26];
-    uint32_t bound = 0;
-    for (int i = binders - 1; i >= 0; i--) {
-      brem_assert(letters[i] >= 'a' && letters[i] <= 'z');
-      uint32_t bit = uint32_t(1) << (letters[i] - 'a');
-      if (bound & bit) continue;
-      bound |= bit;
-      values[letters[i] - 'a'] = args[i];
-    }
+    uint32_t bound = bind_letters(letters, binders, [&](int i) { return args[i]; }, values);
     Node *r = enter_body(m, body, values, bound);
     for (int i = 0; i < n; i++) release_value(args[i]);
     return r;
@@ -583,14 +588,7 @@ Node *reduce_application(Machine &m, Node *t) {
       // of its innermost binder, as the last substitution would.
       brem_assert(binders == s.n);
       Node *values[26];
-      uint32_t bound = 0;
-      for (int i = binders - 1; i >= 0; i--) {
-        brem_assert(letters[i] >= 'a' && letters[i] <= 'z');
-        uint32_t bit = uint32_t(1) << (letters[i] - 'a');
-        if (bound & bit) continue;
-        bound |= bit;
-        values[letters[i] - 'a'] = s.arg(i);
-      }
+      uint32_t bound = bind_letters(letters, binders, [&](int i) { return s.arg(i); }, values);
       r = enter_body(m, body, values, bound);
     } else if (res->no_memo) {
       r = copy_value(d); // NAME(): evaluated afresh at each use

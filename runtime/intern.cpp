@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/annotate.h"
+#include "runtime/word_math.h"
 
 // ------------------------------------------------------------ order
 
@@ -94,15 +95,6 @@ bool intern_less(const Value &a, const Value &b) {
 // ------------------------------------------------------------ hashing
 
 namespace {
-
-inline uint64_t mix64(uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xBF58476D1CE4E5B9ull;
-  x ^= x >> 27;
-  x *= 0x94D049BB133111EBull;
-  x ^= x >> 31;
-  return x;
-}
 
 // An atom's hash: its length and text bytes (the order's view of it).
 uint64_t atom_hash(const Node *a) {

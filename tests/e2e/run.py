@@ -73,11 +73,11 @@ def kill_group(proc):
         proc.wait()
 
 
-def open_sink(spec):
+def open_sink(target):
     """The descriptor a `stdout_to` or `stderr_to` file names: a pipe whose
     reading end is closed for "reader-gone", the path opened for writing
     otherwise; subprocess.PIPE (output captured and compared) when empty."""
-    sink = spec.decode().strip()
+    sink = target.decode().strip()
     if sink == "reader-gone":
         reader, writer = os.pipe()
         os.close(reader)
